@@ -1,0 +1,69 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/arg_iterator.h"
+#include "app/console.h"
+#include "app/input_expansion.h"
+#include "app/line_tables.h"
+#include "app/option_values.h"
+#include "app/usage.h"
+
+namespace tsl {
+
+namespace {
+
+constexpr int32_t no_interlace_unit = 6;
+
+ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string& outfile) {
+    while (args.next()) {
+        if (args.error() != ArgError::none) {
+            std::printf("error - invalid argument: %s\n", args.reported_text().c_str());
+            return option_error();
+        }
+        if (args.option()->id == OptionId::help) {
+            write_usage(stdout);
+            return ParseStop{1, true};
+        }
+        if (!apply_option(s, args.option()->id, args.value(), outfile)) return option_error();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseOutcome apply_combination_rules(ConversionSettings& s) {
+    if (s.fields == 1) s.lace_type = no_interlace_unit;
+    if (s.fieldmode == 2 && s.fields == 1) {
+        return fatal_input_error("error - 'shared palette' field mode requires fields==2 for colour reduction\n");
+    }
+    if (s.fieldmode == 1) {
+        if (s.fields == 2) {
+            return fatal_input_error("error - 'shared bitmap' field mode requires fields==1 for colour reduction\n");
+        }
+        s.colour_depth += 1;
+        if (s.verbose) std::puts("extending bitdepth for shared bitmap / dual palette image");
+    }
+    if (s.error_type != 1) s.error_iters = 1;
+    return std::nullopt;
+}
+
+ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettings& s) {
+    ArgIterator args(argc, argv, option_table());
+    std::string outfile;
+    if (ParseOutcome stop = parse_options(args, s, outfile)) return stop;
+    if (ParseOutcome stop = build_task_list(args.inputs(), outfile, s.tasks)) return stop;
+    if (ParseOutcome stop = read_pct(s)) return stop;
+    if (ParseOutcome stop = read_dpt(s)) return stop;
+    return apply_combination_rules(s);
+}
+
+void parse_command_line(int argc, const char* const* argv) {
+    const ParseOutcome stop = parse_arguments(argc, argv, settings());
+    if (!stop) return;
+    if (stop->wait_for_key) wait_for_key();
+    exit_process(stop->status);
+}
+
+}  // namespace tsl

@@ -1,0 +1,20 @@
+#pragma once
+// The whole of command-line parsing: options in order, the task list, the PCT
+// and DPT tables and the combination rules.
+
+#include "app/parse_stop.h"
+#include "app/settings.h"
+
+namespace tsl {
+
+// Parses into `s`, printing every message; returns the stop for an error or
+// the help option, or nothing when the settings are complete.
+ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettings& s);
+
+// The rules that reconcile fields, field mode, interlace and iterations.
+ParseOutcome apply_combination_rules(ConversionSettings& s);
+
+// Parses into the process-wide settings; ends the process on any stop.
+void parse_command_line(int argc, const char* const* argv);
+
+}  // namespace tsl

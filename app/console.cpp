@@ -1,0 +1,30 @@
+#include "app/console.h"
+
+#include <cstdlib>
+
+namespace tsl {
+
+void wait_for_key() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    (void)std::getchar();
+}
+
+void prompt_and_wait_for_key() {
+    std::puts("press any key...");
+    wait_for_key();
+}
+
+void exit_process(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+void fail_allocation(const char* what) {
+    std::printf("error - could not allocate memory for %s!\n", what);
+    wait_for_key();
+    exit_process(1);
+}
+
+}  // namespace tsl

@@ -1,0 +1,53 @@
+#include <cstdio>
+#include <fstream>
+
+#include "app/csv_row.h"
+#include "app/line_tables.h"
+
+namespace tsl {
+
+namespace {
+
+ParseOutcome read_dpt_rows(ConversionSettings& s, std::istream& in, int32_t& entries) {
+    CsvRow row;
+    while (read_csv_row(in, row)) {
+        if (row.empty()) continue;
+        if (row.size() > max_dpt_cells) return fatal_input_error("error - invalid number of columns in DPT file!\n");
+        for (const std::string& cell : row) {
+            if (entries >= s.xsize) return fatal_input_error("error - invalid number of entries in DPT file!\n");
+            s.dpt_storage[static_cast<size_t>(entries++)] = mask_cell_value(cell);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseOutcome read_dpt(ConversionSettings& s) {
+    if (s.dpt_source.empty()) {
+        if (s.pct_table == builtin_pct) {
+            s.dpt_table = builtin_dpt;
+        } else {
+            std::printf(
+                "warning - no DPT specified - if image displays vertical bands you may need to mask colours under "
+                "changing pixels\n");
+        }
+        return std::nullopt;
+    }
+    s.dpt_storage.reset(new uint16_t[static_cast<size_t>(s.xsize)]());
+    s.dpt_table = s.dpt_storage.get();
+    std::ifstream in(s.dpt_source, std::ios::binary);
+    if (!s.quiet) std::printf("reading user-defined DPT (dynamic point table / colour masks)...\n");
+    int32_t entries = 0;
+    if (in) {
+        if (ParseOutcome stop = read_dpt_rows(s, in, entries)) return stop;
+    }
+    if (entries != s.xsize) {
+        return fatal_input_error("error - too few entries (%d) in DPT file! should correspond to display width (%d).\n",
+                                 entries, s.xsize);
+    }
+    if (s.verbose) std::printf("%d entries read from CSV\n", entries);
+    return std::nullopt;
+}
+
+}  // namespace tsl

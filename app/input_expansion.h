@@ -1,0 +1,25 @@
+#pragma once
+// Input names to tasks: literal names, glob patterns with per-pattern sorting,
+// the "-o" rule and the output file names.
+
+#include <string>
+#include <vector>
+
+#include "app/parse_stop.h"
+#include "app/settings.h"
+
+namespace tsl {
+
+// Expands the input names in command-line order. Returns false when a pattern
+// matches nothing or cannot be expanded.
+bool expand_inputs(const std::vector<std::string>& names, std::vector<std::string>& expanded);
+
+// The name cut before its last "." (anywhere in the text), followed by ".TSL".
+std::string default_output_path(const std::string& name);
+
+// Fills `tasks` from the input names and the "-o" text, with every message and
+// stop of the expansion and its checks.
+ParseOutcome build_task_list(const std::vector<std::string>& names, const std::string& outfile,
+                             std::vector<ConversionTask>& tasks);
+
+}  // namespace tsl

@@ -1,0 +1,29 @@
+#pragma once
+// The PCT (which palette each colour register shows at each display column)
+// and the DPT (which registers each column must not use): the built-in tables
+// for a 320-pixel line of three palettes, and the readers of user CSV files.
+
+#include <cstdint>
+
+#include "app/parse_stop.h"
+#include "app/settings.h"
+
+namespace tsl {
+
+inline constexpr int colour_registers = 16;
+inline constexpr int builtin_table_width = 320;
+inline constexpr int max_pct_cells = 16;
+inline constexpr int max_dpt_cells = 768;
+
+// 320 rows of 16 selectors; selector of register r at column x at x * 16 + r.
+extern const int8_t* const builtin_pct;
+// 320 masks; bit r set forbids register r at that column.
+extern const uint16_t* const builtin_dpt;
+
+// Settles pct_table (and, from a profile row, the width and palette layout).
+ParseOutcome read_pct(ConversionSettings& s);
+
+// Settles dpt_table; runs after read_pct.
+ParseOutcome read_dpt(ConversionSettings& s);
+
+}  // namespace tsl

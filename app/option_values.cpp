@@ -1,0 +1,152 @@
+#include "app/option_values.h"
+
+#include <cstdio>
+
+#include "app/text_numbers.h"
+
+namespace tsl {
+
+namespace {
+
+struct IntegerRange {
+    int32_t ConversionSettings::*field;
+    int64_t low;
+    int64_t high;
+    const char* message;
+};
+
+struct NumberRange {
+    float ConversionSettings::*field;
+    double low;
+    double high;
+    const char* message;
+};
+
+// Both bounds inclusive; a NaN never passes.
+bool within(double value, double low, double high) { return value >= low && value <= high; }
+
+bool apply_integer(ConversionSettings& s, const IntegerRange& range, const std::string& value) {
+    const int64_t number = read_leading_integer(value);
+    if (number < range.low || number > range.high) {
+        std::printf(range.message, value.c_str());
+        return false;
+    }
+    s.*range.field = static_cast<int32_t>(number);
+    return true;
+}
+
+bool apply_number(ConversionSettings& s, const NumberRange& range, const std::string& value) {
+    const float number = static_cast<float>(read_leading_number(value));
+    if (!within(number, range.low, range.high)) {
+        std::printf(range.message, value.c_str());
+        return false;
+    }
+    s.*range.field = number;
+    return true;
+}
+
+bool apply_error_level(ConversionSettings& s, const std::string& value) {
+    const float percent = static_cast<float>(read_leading_number(value));
+    if (!within(percent, 0.0, 100.0)) {
+        std::printf("error - invalid error level: %s%%\n", value.c_str());
+        return false;
+    }
+    float fraction = percent / 100.0f;
+    if (fraction < 0.0f) fraction = 0.0f;
+    if (fraction > 1.0f) fraction = 1.0f;
+    s.error_level = fraction;
+    return true;
+}
+
+bool apply_colour_depth(ConversionSettings& s, const std::string& value) {
+    const std::string lowered = ascii_lower(value);
+    const int depth = colour_depth_from_text(lowered);
+    if (depth == 0) {
+        std::printf("error - invalid native colour depth: %s\n", lowered.c_str());
+        return false;
+    }
+    s.colour_depth = depth;
+    return true;
+}
+
+const IntegerRange* integer_range(OptionId option) {
+    using S = ConversionSettings;
+    static const IntegerRange storage{&S::storage, 0, 4, "error - invalid storage format: %s\n"};
+    static const IntegerRange fields{&S::fields, 0, 2, "error - invalid field count: %s\n"};
+    static const IntegerRange fieldmode{&S::fieldmode, 0, 2, "error - invalid field mode: %s\n"};
+    static const IntegerRange method{&S::method, 0, 6, "error - invalid method: %s\n"};
+    static const IntegerRange lace{&S::lace_type, 0, 6, "error - invalid interlace type: %s\n"};
+    static const IntegerRange dither{&S::dither_type, 0, 8, "error - invalid dither type: %s\n"};
+    static const IntegerRange error{&S::error_type, 0, 2, "error - invalid error diffusion type: %s\n"};
+    static const IntegerRange iters{&S::error_iters, 1, 49,
+                                    "error - invalid error number of error iterations: %s\n"};
+    static const IntegerRange spatial{&S::spatialerr_type, 0, 8, "error - invalid error diffusion type: %s\n"};
+    static const IntegerRange depth{&S::nn_depth, 1, 20, "error - invalid NN depth: %s\n"};
+    // 32768 would overflow the 16-bit coordinates of the reduction units.
+    static const IntegerRange xsize{&S::xsize, 2, 32767, "error - invalid x size: %s\n"};
+    static const IntegerRange ysize{&S::ysize, 2, 32767, "error - invalid y size: %s\n"};
+    switch (option) {
+        case OptionId::storage: return &storage;
+        case OptionId::fields: return &fields;
+        case OptionId::fieldmode: return &fieldmode;
+        case OptionId::method: return &method;
+        case OptionId::lace_type: return &lace;
+        case OptionId::dither_type: return &dither;
+        case OptionId::error_type: return &error;
+        case OptionId::error_iters: return &iters;
+        case OptionId::spatialerr_type: return &spatial;
+        case OptionId::nn_depth: return &depth;
+        case OptionId::xsize: return &xsize;
+        case OptionId::ysize: return &ysize;
+        default: return nullptr;
+    }
+}
+
+const NumberRange* number_range(OptionId option) {
+    using S = ConversionSettings;
+    static const NumberRange dither{&S::dither_level, -8.0, 8.0, "error - invalid dither level: %s\n"};
+    static const NumberRange breadth{&S::nn_breadth, 0.01, 1.0,
+                                     "error - invalid NN breadth: %s (range 0.0 -> 1.0)\n"};
+    static const NumberRange rate{&S::nn_rate, 0.0001, 1.0, "error - invalid NN rate: %s (range 0.0 -> 1.0)\n"};
+    static const NumberRange gamma{&S::pfm_gamma, 0.0, 100.0, "error - invalid PFM gamma: %s\n"};
+    static const NumberRange influence{&S::pfm_influence, 0.0, 1.0,
+                                       "error - invalid PFM influence: %s (range 0.0 -> 1.0)\n"};
+    switch (option) {
+        case OptionId::dither_level: return &dither;
+        case OptionId::nn_breadth: return &breadth;
+        case OptionId::nn_rate: return &rate;
+        case OptionId::pfm_gamma: return &gamma;
+        case OptionId::pfm_influence: return &influence;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+int colour_depth_from_text(const std::string& lowered) {
+    if (lowered.find("ste") != std::string::npos) return 4;
+    if (lowered == "4096" || lowered == "12bit") return 4;
+    if (lowered == "stfm" || lowered == "stf" || lowered == "st" || lowered == "512" || lowered == "9bit") return 3;
+    const int64_t number = read_leading_integer(lowered);
+    return number >= 3 && number <= 6 ? static_cast<int>(number) : 0;
+}
+
+bool apply_option(ConversionSettings& s, OptionId option, const std::string& value, std::string& outfile) {
+    if (const IntegerRange* range = integer_range(option)) return apply_integer(s, *range, value);
+    if (const NumberRange* range = number_range(option)) return apply_number(s, *range, value);
+    switch (option) {
+        case OptionId::verbose: s.verbose = true; return true;
+        case OptionId::quiet: s.quiet = true; return true;
+        case OptionId::wait_key: s.wait_key = true; return true;
+        case OptionId::diagnostics: s.diagnostics = true; return true;
+        case OptionId::colour_depth: return apply_colour_depth(s, value);
+        case OptionId::error_level: return apply_error_level(s, value);
+        case OptionId::pfm_source: s.pfm_source = value; return true;
+        case OptionId::pct_source: s.pct_source = value; return true;
+        case OptionId::dpt_source: s.dpt_source = value; return true;
+        case OptionId::outfile: outfile = value; return true;
+        default: return true;  // help is handled by the parser before values are applied
+    }
+}
+
+}  // namespace tsl

@@ -1,0 +1,109 @@
+#include <cstdio>
+#include <fstream>
+
+#include "app/csv_row.h"
+#include "app/line_tables.h"
+
+namespace tsl {
+
+namespace {
+
+void allocate_pct(ConversionSettings& s) {
+    s.pct_storage.reset(new int8_t[static_cast<size_t>(s.xsize) * colour_registers]());
+    s.pct_table = s.pct_storage.get();
+}
+
+struct ProfileField {
+    const char* name;
+    int32_t ConversionSettings::*setting;
+    int32_t low;
+    int32_t high;
+};
+
+constexpr int profile_cells = 5;
+
+// The profile row: width, ncolours, npalettes, nskips, firstline, each read,
+// tested, stored and printed in turn. A new width replaces the table.
+ParseOutcome apply_profile_row(ConversionSettings& s, const CsvRow& row, int32_t& row_limit) {
+    using S = ConversionSettings;
+    static const ProfileField fields[profile_cells] = {
+        {"width", &S::xsize, 16, 2048},      {"ncolours", &S::ncolours, 3, 256}, {"npalettes", &S::npalettes, 1, 8},
+        {"nskips", &S::nskips, 0, 0},        {"firstline", &S::firstline, 0, 511},
+    };
+    std::printf("reading custom profile: ");
+    for (int i = 0; i < profile_cells; ++i) {
+        const ProfileField& field = fields[i];
+        // nskips is bounded by the palette count of this very row
+        const int64_t high = field.setting == &S::nskips ? int64_t{s.npalettes} * s.ysize - 1 : field.high;
+        const int32_t value = decimal_cell_value(row[static_cast<size_t>(i)]);
+        if (value < field.low || value > high) {
+            return fatal_input_error("error - invalid <%s> field (%d) in profile row of PCT CSV file!\n", field.name,
+                                     value);
+        }
+        s.*field.setting = value;
+        if (field.setting == &S::xsize) {
+            allocate_pct(s);
+            row_limit = value;
+        }
+        std::printf("%s=%d%s", field.name, value, i == profile_cells - 1 ? "\n" : ", ");
+    }
+    return std::nullopt;
+}
+
+ParseOutcome store_data_row(ConversionSettings& s, const CsvRow& row, int32_t column) {
+    int8_t* table_row = s.pct_storage.get() + static_cast<size_t>(column) * colour_registers;
+    for (size_t k = 0; k < row.size(); ++k) {
+        const int32_t selector = decimal_cell_value(row[k]);
+        if (selector >= s.npalettes || selector < -s.npalettes) {
+            return fatal_input_error("error - invalid palette index (%d) in PCT table >= palettes per line (%d)!\n",
+                                     selector, s.npalettes);
+        }
+        table_row[k] = static_cast<int8_t>(selector);
+    }
+    return std::nullopt;
+}
+
+ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in) {
+    int32_t row_limit = s.xsize;
+    int32_t data_rows = 0;
+    bool first_row = true;
+    CsvRow row;
+    while (read_csv_row(in, row)) {
+        if (row.empty()) continue;
+        if (row.size() < 2 || row.size() > max_pct_cells) {
+            return fatal_input_error("error - invalid number of columns in PCT file!\n");
+        }
+        if (data_rows >= row_limit) return fatal_input_error("error - invalid number of rows in PCT file!\n");
+        if (first_row && row.size() == profile_cells) {
+            if (ParseOutcome stop = apply_profile_row(s, row, row_limit)) return stop;
+        } else {
+            if (ParseOutcome stop = store_data_row(s, row, data_rows)) return stop;
+            ++data_rows;
+        }
+        first_row = false;
+    }
+    if (s.verbose) std::printf("%d rows read from CSV\n", data_rows);
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseOutcome read_pct(ConversionSettings& s) {
+    if (s.pct_source.empty()) {
+        if (s.xsize == builtin_table_width) {
+            s.pct_table = builtin_pct;
+        } else {
+            std::printf(
+                "warning - specified xsize independently of PCT - image processing will continue but multipalette "
+                "reduction steps will be skipped...\n");
+        }
+        return std::nullopt;
+    }
+    allocate_pct(s);
+    std::ifstream in(s.pct_source, std::ios::binary);
+    if (!s.quiet) std::printf("reading user-defined PCT (pixel conversion / timing table)...\n");
+    if (!in) return fatal_input_error("error - could not open PCT file [%s]!\n", s.pct_source.c_str());
+    return read_pct_rows(s, in);
+}
+
+}  // namespace tsl

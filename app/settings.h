@@ -1,0 +1,64 @@
+#pragma once
+// The one process-wide record of everything that governs a run: the defaults,
+// what the command line and a PCT profile row set, the tables in use and the
+// task list. Written while the command line is parsed, read-only afterwards.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tsl {
+
+struct ConversionTask {
+    std::string source_path;
+    std::string output_path;
+};
+
+struct ConversionSettings {
+    bool verbose = false;
+    bool quiet = false;
+    bool diagnostics = false;
+    bool wait_key = false;
+    int32_t colour_depth = 4;
+    int32_t xsize = 320;
+    int32_t ysize = 200;
+    int32_t fields = 2;
+    int32_t ncolours = 16;
+    int32_t npalettes = 3;
+    int32_t nskips = 2;
+    int32_t firstline = 1;
+    float dither_level = 1.0f;
+    float error_level = 0.999f;
+    int32_t error_iters = 1;
+    float pfm_gamma = 1.0f;
+    float pfm_influence = 0.99999f;
+    int32_t nn_depth = 10;
+    float nn_breadth = 0.1f;
+    float nn_rate = 0.0025f;
+    int32_t method = 4;
+    int32_t lace_type = 3;
+    int32_t dither_type = 0;
+    int32_t error_type = 2;
+    int32_t storage = 0;
+    int32_t spatialerr_type = 5;
+    int32_t fieldmode = 0;
+    std::string pfm_source;
+    std::string pct_source;
+    std::string dpt_source;
+    // Tables read from files; the *_table pointers name the table in use,
+    // which may also be one of the built-in constant tables, or none.
+    std::unique_ptr<int8_t[]> pct_storage;
+    const int8_t* pct_table = nullptr;
+    std::unique_ptr<uint16_t[]> dpt_storage;
+    const uint16_t* dpt_table = nullptr;
+    std::vector<ConversionTask> tasks;
+};
+
+// The process-wide instance.
+ConversionSettings& settings();
+
+// Puts the record back to its defaults (tests run many parses in one process).
+void reset_settings();
+
+}  // namespace tsl

@@ -1,0 +1,69 @@
+// Converts a 320 x 200 picture in memory with each method (defaults
+// otherwise), and formats the converted screen as a file, as a conversion
+// task does between loading and writing.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/line_tables.h"
+#include "app/settings.h"
+#include "image/tslimage.h"
+#include "source/image_io.h"
+#include "source/source_intake.h"
+
+namespace {
+
+void quiet_defaults(int method) {
+    tsl::reset_settings();
+    tsl::ConversionSettings& s = tsl::settings();
+    s.quiet = true;
+    s.method = method;
+    s.pct_table = tsl::builtin_pct;
+    s.dpt_table = tsl::builtin_dpt;
+}
+
+std::unique_ptr<tsl::TSLImage> loaded_picture() {
+    const tsl::ConversionSettings& s = tsl::settings();
+    auto image = std::make_unique<tsl::TSLImage_std_dual>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
+                                                          s.colour_depth, s.npalettes, s.nskips);
+    if (!tsl::load_source(*image, tsl::source_jpeg) || !tsl::sanitise_source(*image)) return nullptr;
+    return image;
+}
+
+void BM_Convert(benchmark::State& state) {
+    quiet_defaults(static_cast<int>(state.range(0)));
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture();
+    if (!image) {
+        state.SkipWithError("sample picture could not be loaded");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(image->generate());
+    image.reset();
+    tsl::close_image_io();
+}
+BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndSanitise(benchmark::State& state) {
+    quiet_defaults(4);
+    for (auto _ : state) benchmark::DoNotOptimize(loaded_picture());
+    tsl::close_image_io();
+}
+BENCHMARK(BM_LoadAndSanitise)->Unit(benchmark::kMillisecond);
+
+void BM_WriteFile(benchmark::State& state) {
+    quiet_defaults(4);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture();
+    if (!image || !image->generate()) {
+        state.SkipWithError("sample picture could not be converted");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(image->write_output("/dev/null"));
+    image.reset();
+    tsl::close_image_io();
+}
+BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,87 @@
+#include "image/tslimage.h"
+
+#include "app/console.h"
+#include "app/settings.h"
+#include "reduce/reduce_unit.h"
+#include "units/dither_unit.h"
+#include "units/error_unit.h"
+#include "units/interlace_unit.h"
+
+namespace tsl {
+
+std::unique_ptr<uint16_t[]> allocate_field_buffer(int32_t words, const char* what) {
+    return std::unique_ptr<uint16_t[]>(allocate_or_fail<uint16_t>(static_cast<size_t>(words) + spare_words, what));
+}
+
+TSLImage::TSLImage(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
+                   int32_t nskips, int32_t field_count)
+    : source_path(std::move(source_path)),
+      nskips(nskips),
+      npalettes(npalettes),
+      colours_per_line(static_cast<int16_t>(npalettes * palette_size)),
+      xsize(xsize),
+      ysize(ysize),
+      field_count(field_count),
+      depth(depth),
+      channel_mask(static_cast<uint16_t>((1u << depth) - 1)) {
+    framebuffer_words = ysize * (xsize / pixels_per_group) * bitplanes;
+    palettebuffer_words = colours_per_line * ysize;
+    // Buffers start cleared, so a file written without any conversion holds zeros.
+    for (int f = 0; f < field_count; ++f) {
+        framebuffer[f] = allocate_field_buffer(framebuffer_words, "framebuffer");
+        palettebuffer[f] = allocate_field_buffer(palettebuffer_words, "palettebuffer");
+    }
+    // In shared-bitmap mode the second field's palettes are derived from the
+    // first; the file needs them even when no conversion runs.
+    if (settings().fieldmode == shared_bitmap_mode && field_count == 1) {
+        palettebuffer[1] = allocate_field_buffer(palettebuffer_words, "palettebuffer");
+    }
+}
+
+TSLImage::~TSLImage() {
+    for (int f = 0; f < max_field_slots; ++f) {
+        framebuffer[f].reset();
+        palettebuffer[f].reset();
+        chunkybuffer[f].reset();
+    }
+    pfm_mask.reset();
+    dither_unit.reset();
+    interlace_unit.reset();
+    error_unit.reset();
+    reduce_unit.reset();
+    work_bitmap.reset();
+    source_bitmap.reset();
+}
+
+const uint8_t* TSLImage::source_rgb() {
+    if (source_rgb_.empty() && source_bitmap) {
+        source_rgb_.resize(static_cast<size_t>(xsize) * ysize * 3);
+        uint8_t* out = source_rgb_.data();
+        for (int32_t y = 0; y < ysize; ++y) {
+            // the library stores bitmaps bottom-up
+            const unsigned row = static_cast<unsigned>(ysize - 1 - y);
+            for (int32_t x = 0; x < xsize; ++x, out += 3) {
+                RGBQUAD colour{};
+                FreeImage_GetPixelColor(source_bitmap.get(), static_cast<unsigned>(x), row, &colour);
+                out[0] = colour.rgbRed;
+                out[1] = colour.rgbGreen;
+                out[2] = colour.rgbBlue;
+            }
+        }
+    }
+    return source_rgb_.data();
+}
+
+TSLImage_std_sgl::TSLImage_std_sgl(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth,
+                                   int32_t npalettes, int32_t nskips)
+    : TSLImage(std::move(source_path), xsize, ysize, depth, npalettes, nskips, 1) {}
+
+TSLImage_std_sgl::~TSLImage_std_sgl() = default;
+
+TSLImage_std_dual::TSLImage_std_dual(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth,
+                                     int32_t npalettes, int32_t nskips)
+    : TSLImage(std::move(source_path), xsize, ysize, depth, npalettes, nskips, 2) {}
+
+TSLImage_std_dual::~TSLImage_std_dual() = default;
+
+}  // namespace tsl

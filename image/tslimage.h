@@ -1,0 +1,109 @@
+#pragma once
+// The screen of one conversion task: geometry and native depth, the source
+// and work bitmaps, the perception mask, and per field a bitplane framebuffer,
+// a palette buffer and (while converting) a chunky buffer of register numbers.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "source/bitmap.h"
+
+namespace tsl {
+
+class DitherUnit;
+class InterlaceUnit;
+class ErrorUnit;
+class ReduceUnit;
+
+inline constexpr int max_field_slots = 4;
+inline constexpr int palette_size = 16;
+inline constexpr int pixels_per_group = 16;
+inline constexpr int bitplanes = 4;
+inline constexpr int max_native_depth = 5;
+// The field mode in which one bitmap is shown with two derived palettes.
+inline constexpr int shared_bitmap_mode = 1;
+// Spare words at the end of every framebuffer and palette buffer.
+inline constexpr int spare_words = 4;
+
+class TSLImage {
+public:
+    TSLImage(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
+             int32_t nskips, int32_t field_count);
+    virtual ~TSLImage();
+    TSLImage(const TSLImage&) = delete;
+    TSLImage& operator=(const TSLImage&) = delete;
+
+    // Runs the error-feedback iterations over every field, then packs the result.
+    virtual bool convert();
+    // Reduces one field into its chunky and palette buffers.
+    virtual void reduce_field(uint8_t* chunky, uint16_t* palette, int field);
+
+    // The whole conversion; returns at once when no PCT is in effect.
+    bool generate();
+
+    void create_interlace_unit(int field);
+    void create_dither_unit(int field);
+    void create_error_unit();
+    void create_reduce_unit(int field);
+    void create_perception_filter();
+
+    // Formats the finished screen and writes it to `path`.
+    bool write_output(const std::string& path);
+
+    // The sanitised source as plain top-down RGB bytes (three per pixel),
+    // made from source_bitmap on first use.
+    const uint8_t* source_rgb();
+
+    Bitmap source_bitmap;
+    Bitmap work_bitmap;
+    std::unique_ptr<uint8_t[]> pfm_mask;
+    std::string source_path;
+    std::unique_ptr<uint8_t[]> file_buffer;
+    int32_t file_length = 0;
+    bool verify_output = true;
+    std::unique_ptr<uint16_t[]> framebuffer[max_field_slots];
+    std::unique_ptr<uint16_t[]> palettebuffer[max_field_slots];
+    std::unique_ptr<uint8_t[]> chunkybuffer[max_field_slots];
+    int32_t iteration = 0;
+    int32_t framebuffer_words = 0;
+    int32_t palettebuffer_words = 0;
+    int32_t nskips = 0;
+    int32_t npalettes = 0;
+    int16_t colours_per_line = 0;
+    int32_t xsize = 0;
+    int32_t ysize = 0;
+    int32_t field_count = 0;
+    int32_t depth = 0;
+    int16_t red_shift = 15;
+    int16_t green_shift = 10;
+    int16_t blue_shift = 5;
+    uint16_t channel_mask = 0;
+    std::unique_ptr<DitherUnit> dither_unit;
+    std::unique_ptr<InterlaceUnit> interlace_unit;
+    std::unique_ptr<ErrorUnit> error_unit;
+    std::unique_ptr<ReduceUnit> reduce_unit;
+
+private:
+    std::vector<uint8_t> source_rgb_;
+};
+
+class TSLImage_std_sgl : public TSLImage {
+public:
+    TSLImage_std_sgl(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
+                     int32_t nskips);
+    ~TSLImage_std_sgl() override;
+};
+
+class TSLImage_std_dual : public TSLImage {
+public:
+    TSLImage_std_dual(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
+                      int32_t nskips);
+    ~TSLImage_std_dual() override;
+};
+
+// Allocates a field buffer of `words` words plus the spare words, cleared.
+std::unique_ptr<uint16_t[]> allocate_field_buffer(int32_t words, const char* what);
+
+}  // namespace tsl

@@ -1,0 +1,200 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/console.h"
+#include "app/settings.h"
+#include "image/tslimage.h"
+#include "output/file_replace.h"
+#include "output/picture_format.h"
+#include "output/run_length.h"
+
+namespace tsl {
+
+namespace {
+
+struct FieldSections {
+    const uint16_t* bitmap;
+    const uint16_t* palette;  // the stored words, past the skipped palettes
+};
+
+class PictureFormatter {
+public:
+    PictureFormatter(const TSLImage& image, uint8_t* buffer, int32_t storage)
+        : image_(image),
+          out_(buffer),
+          storage_(storage),
+          bitmap_words_(static_cast<size_t>(image.framebuffer_words)),
+          palette_words_(static_cast<size_t>(image.palettebuffer_words - image.nskips * palette_size)) {}
+
+    // Formats the whole file; false when a verified section failed.
+    bool format(bool two_fields, uint16_t* bitmap_delta, uint16_t* palette_delta);
+    size_t length() const { return position_; }
+
+private:
+    FieldSections field(int f) const;
+    void put_header(bool two_fields);
+    void put_raw(const uint16_t* words, size_t count);
+    bool put_compressed_first(const FieldSections& first);
+    bool put_compressed_second(const FieldSections& first, const FieldSections& second, uint16_t* bitmap_delta,
+                               uint16_t* palette_delta);
+
+    const TSLImage& image_;
+    uint8_t* out_;
+    int32_t storage_;
+    size_t bitmap_words_;
+    size_t palette_words_;
+    size_t position_ = 0;
+    size_t flags_position_ = 4;
+};
+
+void verbose_line(const char* text) {
+    if (settings().verbose) std::puts(text);
+}
+
+FieldSections PictureFormatter::field(int f) const {
+    // In shared-bitmap mode both fields show the one bitmap.
+    const uint16_t* bitmap = image_.framebuffer[f] ? image_.framebuffer[f].get() : image_.framebuffer[0].get();
+    return {bitmap, image_.palettebuffer[f].get() + image_.nskips * palette_size};
+}
+
+void PictureFormatter::put_header(bool two_fields) {
+    if (storage_ == storage_raw_headerless) return;
+    uint8_t flags = static_cast<uint8_t>(storage_ << flag_storage_shift);
+    if (two_fields) flags |= flag_two_fields | flag_full_second_palette | flag_full_second_bitmap;
+    const auto width = static_cast<uint16_t>(image_.xsize);
+    const auto height = static_cast<uint16_t>(image_.ysize);
+    const uint8_t header[header_bytes] = {static_cast<uint8_t>(width >> 8),  static_cast<uint8_t>(width),
+                                          static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                                          flags,                             header_magic};
+    std::memcpy(out_, header, header_bytes);
+    position_ = header_bytes;
+}
+
+void PictureFormatter::put_raw(const uint16_t* words, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out_[position_++] = static_cast<uint8_t>(words[i] >> 8);
+        out_[position_++] = static_cast<uint8_t>(words[i]);
+    }
+}
+
+bool PictureFormatter::put_compressed_first(const FieldSections& first) {
+    verbose_line("compressing bitmap 1...");
+    const size_t bitmap = compress_bitmap(first.bitmap, bitmap_words_, out_ + position_, image_.verify_output);
+    if (bitmap == 0) return false;
+    position_ += bitmap;
+    verbose_line("compressing palette 1...");
+    const size_t palette = compress_palette(first.palette, out_ + position_, palette_words_, image_.verify_output);
+    if (palette == 0) return false;
+    position_ += palette;
+    return true;
+}
+
+void xor_words(const uint16_t* a, const uint16_t* b, uint16_t* result, size_t count) {
+    for (size_t i = 0; i < count; ++i) result[i] = static_cast<uint16_t>(a[i] ^ b[i]);
+}
+
+bool PictureFormatter::put_compressed_second(const FieldSections& first, const FieldSections& second,
+                                             uint16_t* bitmap_delta, uint16_t* palette_delta) {
+    uint8_t* at = out_ + position_;
+    verbose_line("compressing bitmap 2...");
+    const size_t full_bitmap = compress_bitmap(second.bitmap, bitmap_words_, at, image_.verify_output);
+    if (full_bitmap == 0) return false;
+    verbose_line("compressing deltas...");
+    xor_words(first.bitmap, second.bitmap, bitmap_delta, bitmap_words_);
+    const size_t delta_bitmap = compress_bitmap(bitmap_delta, bitmap_words_, at + full_bitmap, image_.verify_output);
+    if (delta_bitmap == 0) return false;
+    if (delta_bitmap < full_bitmap) {
+        verbose_line("adopting deltas...");
+        std::memmove(at, at + full_bitmap, delta_bitmap);
+        out_[flags_position_] &= static_cast<uint8_t>(~flag_full_second_bitmap);
+        position_ += delta_bitmap;
+    } else {
+        position_ += full_bitmap;
+    }
+
+    at = out_ + position_;
+    verbose_line("compressing palette 2...");
+    const size_t full_palette = compress_palette(second.palette, at, palette_words_, false);
+    verbose_line("compressing deltas...");
+    xor_words(first.palette, second.palette, palette_delta, palette_words_);
+    const size_t delta_palette = compress_palette(palette_delta, at + full_palette, palette_words_, false);
+    if (delta_palette < full_palette) {
+        verbose_line("adopting deltas...");
+        std::memmove(at, at + full_palette, delta_palette);
+        out_[flags_position_] &= static_cast<uint8_t>(~flag_full_second_palette);
+        position_ += delta_palette;
+    } else {
+        position_ += full_palette;
+    }
+    return true;
+}
+
+bool PictureFormatter::format(bool two_fields, uint16_t* bitmap_delta, uint16_t* palette_delta) {
+    put_header(two_fields);
+    if (storage_ == storage_header_only) return true;
+    const FieldSections first = field(0);
+    const bool raw = storage_ == storage_raw || storage_ == storage_raw_headerless;
+    if (raw) {
+        put_raw(first.bitmap, bitmap_words_);
+        put_raw(first.palette, palette_words_);
+    } else if (!put_compressed_first(first)) {
+        return false;
+    }
+    if (!two_fields) return true;
+    const FieldSections second = field(1);
+    if (raw) {
+        put_raw(second.bitmap, bitmap_words_);
+        put_raw(second.palette, palette_words_);
+        return true;
+    }
+    return put_compressed_second(first, second, bitmap_delta, palette_delta);
+}
+
+bool write_file(const std::string& path, const uint8_t* data, size_t length) {
+    FileReplacement file;
+    if (!file.open(path)) {
+        std::printf("error creating output file! [%s]\n", path.c_str());
+        return false;
+    }
+    if (settings().verbose) std::printf("writing output file [%s]\n", path.c_str());
+    if (!file.write_all_and_commit(data, length)) {
+        std::printf("error writing output file! check disk space... [%s]\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TSLImage::write_output(const std::string& path) {
+    const ConversionSettings& s = settings();
+    const bool two_fields = field_count >= 2 || s.fieldmode == shared_bitmap_mode;
+    if (s.verbose) std::printf("formatting data for output [%s]\n", path.c_str());
+
+    const size_t palette_words = static_cast<size_t>(palettebuffer_words - nskips * palette_size);
+    file_buffer.reset(allocate_or_fail<uint8_t>(8 * (static_cast<size_t>(framebuffer_words) + palette_words),
+                                                "file buffer"));
+    std::unique_ptr<uint16_t[]> bitmap_delta(allocate_or_fail<uint16_t>(
+        static_cast<size_t>(framebuffer_words) + spare_words, "bitmap delta"));
+    std::unique_ptr<uint16_t[]> palette_delta(allocate_or_fail<uint16_t>(palette_words + spare_words, "palette delta"));
+
+    PictureFormatter formatter(*this, file_buffer.get(), s.storage);
+    const bool formatted = formatter.format(two_fields, bitmap_delta.get(), palette_delta.get());
+    file_length = static_cast<int32_t>(formatter.length());
+    bitmap_delta.reset();
+    palette_delta.reset();
+
+    if (!s.quiet) std::printf("creating output file [%s]\n", path.c_str());
+    bool result = false;
+    if (!formatted || file_length == 0) {
+        std::puts("error formatting output file!");
+    } else {
+        result = write_file(path, file_buffer.get(), static_cast<size_t>(file_length));
+    }
+    file_buffer.reset();
+    file_length = 0;
+    return result;
+}
+
+}  // namespace tsl

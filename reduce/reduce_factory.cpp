@@ -1,0 +1,22 @@
+// The screen image's operation that makes the reduction unit for one field
+// from the method setting.
+
+#include <cstdio>
+
+#include "app/settings.h"
+#include "image/tslimage.h"
+#include "reduce/direct_sampling.h"
+
+namespace tsl {
+
+void TSLImage::create_reduce_unit(int field) {
+    reduce_unit.reset();
+    switch (static_cast<uint32_t>(settings().method)) {
+        case 1: reduce_unit = std::make_unique<ReduceUnit_1_SCAN_SUBDIVISION>(*this, field); break;
+        case 2: reduce_unit = std::make_unique<ReduceUnit_2_LCG>(*this, field); break;
+        case 4: reduce_unit = std::make_unique<ReduceUnit_4_SCAN_SUBDIVISION2>(*this, field); break;
+        default: reduce_unit = std::make_unique<ReduceUnit_0_SIMPLE>(*this, field); break;
+    }
+}
+
+}  // namespace tsl

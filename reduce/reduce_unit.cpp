@@ -1,0 +1,132 @@
+#include "reduce/reduce_unit.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "image/tslimage.h"
+#include "source/image_io.h"
+#include "units/dither_unit.h"
+#include "units/error_unit.h"
+#include "units/interlace_unit.h"
+
+namespace tsl {
+
+ReduceUnit::ReduceUnit(TSLImage& image, int field)
+    : image(&image),
+      source_rgb(image.source_rgb()),
+      pfm_mask(image.pfm_mask.get()),
+      width(static_cast<int16_t>(image.xsize)),
+      height(static_cast<int16_t>(image.ysize)),
+      field_count(static_cast<int16_t>(image.field_count)),
+      colours_per_line(image.colours_per_line),
+      depth(image.depth),
+      red_shift(image.red_shift),
+      green_shift(image.green_shift),
+      blue_shift(image.blue_shift),
+      channel_mask(image.channel_mask),
+      interlace_unit(image.interlace_unit.get()),
+      dither_unit(image.dither_unit.get()),
+      error_unit(image.error_unit.get()),
+      io(&image_io()),
+      field(field),
+      iteration(image.iteration),
+      max_level((1 << image.depth) - 1) {
+    seed = 0;
+}
+
+ReduceUnit::~ReduceUnit() = default;
+
+void ReduceUnit::reset_pattern_units() {
+    if (interlace_unit != nullptr) interlace_unit->reset();
+    if (dither_unit != nullptr) dither_unit->reset();
+}
+
+void ReduceUnit::reduce(uint8_t* chunky, uint16_t* palette, const int8_t* pct, const uint16_t* dpt) {
+    chunkybuffer = chunky;
+    palettebuffer = palette;
+    pct_table = pct;
+    dpt_table = dpt;
+    reset_pattern_units();
+    build_palettes();
+    reset_pattern_units();
+    remap_pixels();
+}
+
+ChannelColour ReduceUnit::dithered_colour(int16_t x, int16_t y) {
+    const uint8_t* rgb = source_rgb + (static_cast<size_t>(y) * width + x) * 3;
+    const float bias = interlace_unit != nullptr ? interlace_unit->field_bias(x, y) : 0.0f;
+    float offset_red = 0.0f, offset_green = 0.0f, offset_blue = 0.0f;
+    if (dither_unit != nullptr) dither_unit->offset_at(x, y, offset_red, offset_green, offset_blue);
+    return ChannelColour{(rgb[0] / 255.0f + bias) + offset_red, (rgb[1] / 255.0f + bias) + offset_green,
+                         (rgb[2] / 255.0f + bias) + offset_blue};
+}
+
+Levels ReduceUnit::target_levels(ChannelColour wanted) const {
+    const float d = static_cast<float>(max_level);
+    auto level = [d](float w) {
+        const float t = std::clamp(w * d, 0.0f, d);
+        // the 0.5 is added in double: in float 0.49999997 would round up a level
+        return static_cast<int>(std::floor(static_cast<double>(t) + 0.5));
+    };
+    return Levels{level(wanted.red), level(wanted.green), level(wanted.blue)};
+}
+
+uint16_t ReduceUnit::compose_word(Levels levels) const {
+    return static_cast<uint16_t>(defined_flag | levels.red << (red_shift - depth) |
+                                 levels.green << (green_shift - depth) | levels.blue << (blue_shift - depth));
+}
+
+Levels ReduceUnit::word_levels(uint16_t word) const {
+    return Levels{(word >> (red_shift - depth)) & channel_mask, (word >> (green_shift - depth)) & channel_mask,
+                  (word >> (blue_shift - depth)) & channel_mask};
+}
+
+uint8_t ReduceUnit::nearest_slot(int16_t x, int16_t y, Levels levels) const {
+    const unsigned mask = dpt_table != nullptr ? dpt_table[x] : 0u;
+    int best = INT_MAX;
+    uint8_t result = 0;
+    for (int s = 15; s >= 0; --s) {
+        if ((mask >> s) & 1u) continue;
+        const uint16_t word = palettebuffer[entry_index(x, y, s)];
+        if ((word & defined_flag) == 0) continue;
+        const Levels entry = word_levels(word);
+        const int dr = entry.red - levels.red, dg = entry.green - levels.green, db = entry.blue - levels.blue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < best) {
+            result = static_cast<uint8_t>(s);
+            if (distance == 0) return result;
+            best = distance;
+        }
+    }
+    return result;
+}
+
+double ReduceUnit::report_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue,
+                                bool remap) {
+    const Levels entry = word_levels(palettebuffer[entry_index(x, y, slot)]);
+    const double d = max_level;
+    auto channel_error = [d](double wanted, int level) {
+        const double v = std::clamp(level / d, 0.0, 1.0);
+        return static_cast<float>(wanted - v);
+    };
+    const float er = channel_error(red, entry.red);
+    const float eg = channel_error(green, entry.green);
+    const float eb = channel_error(blue, entry.blue);
+    if (remap) {
+        error_unit->record_remap_error(x, y, er, eg, eb);
+    } else {
+        error_unit->record_sampling_error(x, y, er, eg, eb);
+    }
+    return double(er) * er + double(eg) * eg + double(eb) * eb;
+}
+
+double ReduceUnit::report_remap_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue) {
+    return report_error(x, y, slot, red, green, blue, true);
+}
+
+double ReduceUnit::report_sampling_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue) {
+    return report_error(x, y, slot, red, green, blue, false);
+}
+
+}  // namespace tsl

@@ -1,0 +1,99 @@
+#pragma once
+// A reduction unit reduces one field: the palette pass chooses every line's
+// palette colours, the remap pass gives every pixel a colour register. A pixel
+// shows the palette entry that the PCT selects for its register at its column.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "units/lcg.h"
+
+namespace tsl {
+
+class TSLImage;
+class ImageIO;
+class DitherUnit;
+class InterlaceUnit;
+class ErrorUnit;
+
+// A colour in channel units (1.0 = the full range of a channel).
+struct ChannelColour {
+    float red;
+    float green;
+    float blue;
+};
+
+// Channel levels 0..D at the native depth.
+struct Levels {
+    int red;
+    int green;
+    int blue;
+};
+
+inline constexpr uint16_t defined_flag = 0x8000;
+
+class ReduceUnit : public LCG {
+public:
+    ReduceUnit(TSLImage& image, int field);
+    virtual ~ReduceUnit();
+    ReduceUnit(const ReduceUnit&) = delete;
+    ReduceUnit& operator=(const ReduceUnit&) = delete;
+
+    virtual void build_palettes() = 0;
+    virtual void remap_pixels() = 0;
+    // Hand a chosen pixel's error (wanted minus entry colour) to the error unit;
+    // return the squared error.
+    virtual double report_remap_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue);
+    virtual double report_sampling_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue);
+
+    // Both passes, with the interlace and dither units reset before each.
+    void reduce(uint8_t* chunkybuffer, uint16_t* palettebuffer, const int8_t* pct_table, const uint16_t* dpt_table);
+
+    // The unmasked, defined slot nearest to the levels (15 down to 0; an exact
+    // match ends the search, ties keep the higher slot); 0 when none.
+    uint8_t nearest_slot(int16_t x, int16_t y, Levels levels) const;
+
+    // Palette colour word of the given levels, with the defined flag.
+    uint16_t compose_word(Levels levels) const;
+    // Target levels of a wanted colour.
+    Levels target_levels(ChannelColour wanted) const;
+
+    TSLImage* image;
+    const uint8_t* source_rgb;  // top-down RGB bytes of the sanitised source
+    const uint8_t* pfm_mask;
+    int16_t width;
+    int16_t height;
+    int16_t field_count;
+    int16_t colours_per_line;
+    int32_t depth;
+    int16_t red_shift;
+    int16_t green_shift;
+    int16_t blue_shift;
+    uint16_t channel_mask;
+    InterlaceUnit* interlace_unit;
+    DitherUnit* dither_unit;
+    ErrorUnit* error_unit;
+    ImageIO* io;
+    uint8_t* chunkybuffer = nullptr;
+    uint16_t* palettebuffer = nullptr;
+    const int8_t* pct_table = nullptr;
+    const uint16_t* dpt_table = nullptr;
+    int32_t field;
+    int32_t iteration;
+
+protected:
+    // Source colour plus interlace bias plus dither offset, from the units in
+    // that order.
+    ChannelColour dithered_colour(int16_t x, int16_t y);
+    // Index of the palette word that slot s shows at pixel (x, y).
+    size_t entry_index(int16_t x, int16_t y, int slot) const {
+        return static_cast<size_t>(y) * colours_per_line + pct_table[x * 16 + slot] * 16 + slot;
+    }
+    Levels word_levels(uint16_t word) const;
+    void reset_pattern_units();
+    double report_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue, bool remap);
+
+    int max_level;  // D = 2^depth - 1
+};
+
+}  // namespace tsl

@@ -1,0 +1,73 @@
+#include "source/image_io.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/settings.h"
+
+namespace tsl {
+
+namespace {
+
+// TARGA option that delivers 16- and 32-bit pictures as 24-bit RGB.
+constexpr int targa_load_rgb888 = 1;
+
+std::unique_ptr<ImageIO> open_handle;
+
+// Library warnings and errors, printed as plain text: a per-cent sign in the
+// message (from a file name, say) must not be taken as a format.
+void report_library_message(FREE_IMAGE_FORMAT format, const char* message) {
+    std::fputs("\n*** ", stdout);
+    if (format != FIF_UNKNOWN) {
+        const char* name = FreeImage_GetFormatFromFIF(format);
+        std::fputs(name != nullptr ? name : "", stdout);
+        std::fputs(" Format\n", stdout);
+    }
+    std::fputs(message != nullptr ? message : "", stdout);
+    std::fputs(" ***\n", stdout);
+}
+
+Bitmap load(FREE_IMAGE_FORMAT format, const char* kind, const std::string& path, int flags) {
+    if (settings().verbose) std::printf("loading %s: %s\n", kind, path.c_str());
+    return Bitmap(FreeImage_Load(format, path.c_str(), flags));
+}
+
+}  // namespace
+
+void BitmapRelease::operator()(FIBITMAP* bitmap) const {
+    image_io();  // the library is open whenever a bitmap is released
+    FreeImage_Unload(bitmap);
+}
+
+ImageIO::ImageIO() {
+    FreeImage_Initialise(TRUE);
+    version_ = FreeImage_GetVersion();
+    if (!settings().quiet) std::printf("opened FreeImage... [%s]\n", version_.c_str());
+    FreeImage_SetOutputMessage(report_library_message);
+}
+
+ImageIO::~ImageIO() {
+    FreeImage_DeInitialise();
+    if (!settings().quiet) std::puts("closed FreeImage...");
+}
+
+Bitmap ImageIO::load_jpg(const std::string& path) const { return load(FIF_JPEG, "jpg", path, 0); }
+
+Bitmap ImageIO::load_tga(const std::string& path) const { return load(FIF_TARGA, "tga", path, targa_load_rgb888); }
+
+Bitmap ImageIO::load_png(const std::string& path) const { return load(FIF_PNG, "png", path, 0); }
+
+bool ImageIO::save_png(FIBITMAP* bitmap, const std::string& path) const {
+    return FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0) == TRUE;
+}
+
+ImageIO& image_io() {
+    if (!open_handle) open_handle = std::make_unique<ImageIO>();
+    return *open_handle;
+}
+
+void close_image_io() { open_handle.reset(); }
+
+bool image_io_is_open() { return open_handle != nullptr; }
+
+}  // namespace tsl

@@ -1,0 +1,39 @@
+#pragma once
+// The open image library: initialised on demand by whichever code first needs
+// it, closed by the driver at the end of every task. Every picture file the
+// system reads or writes goes through here.
+
+#include <string>
+
+#include "source/bitmap.h"
+
+namespace tsl {
+
+class ImageIO {
+public:
+    ImageIO();
+    ~ImageIO();
+    ImageIO(const ImageIO&) = delete;
+    ImageIO& operator=(const ImageIO&) = delete;
+
+    const std::string& version() const { return version_; }
+
+    Bitmap load_jpg(const std::string& path) const;
+    Bitmap load_tga(const std::string& path) const;
+    Bitmap load_png(const std::string& path) const;
+    bool save_png(FIBITMAP* bitmap, const std::string& path) const;
+
+private:
+    std::string version_;
+};
+
+// The open handle; opens the library first when no handle is open.
+ImageIO& image_io();
+
+// Closes and destroys the open handle, if any.
+void close_image_io();
+
+// True while a handle is open.
+bool image_io_is_open();
+
+}  // namespace tsl

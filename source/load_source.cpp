@@ -1,0 +1,29 @@
+#include <cstdio>
+
+#include "app/console.h"
+#include "image/tslimage.h"
+#include "source/image_io.h"
+#include "source/source_intake.h"
+
+namespace tsl {
+
+bool load_source(TSLImage& image, int32_t type) {
+    if (type > source_png) {
+        std::printf("error - unknown image type (%d)\n", type);
+        wait_for_key();
+        exit_process(1);
+    }
+    ImageIO& io = image_io();
+    Bitmap bitmap;
+    switch (type) {
+        case source_jpeg: bitmap = io.load_jpg(image.source_path); break;
+        case source_targa: bitmap = io.load_tga(image.source_path); break;
+        case source_png: bitmap = io.load_png(image.source_path); break;
+        default: bitmap = make_test_card(image, -type - 1); break;
+    }
+    if (!bitmap) return false;
+    image.source_bitmap = std::move(bitmap);
+    return true;
+}
+
+}  // namespace tsl

@@ -1,0 +1,65 @@
+#include <cstdio>
+
+#include "app/settings.h"
+#include "image/tslimage.h"
+#include "source/image_io.h"
+#include "source/source_intake.h"
+
+namespace tsl {
+
+namespace {
+
+void verbose_text(const char* text) {
+    if (settings().verbose) std::fputs(text, stdout);
+}
+
+bool bring_to_24_bits(TSLImage& image) {
+    const unsigned bpp = FreeImage_GetBPP(image.source_bitmap.get());
+    if (settings().verbose) std::printf("check colour depth: %u ", bpp);
+    if (bpp != 24) {
+        verbose_text("...converting to 24bit RGB... ");
+        Bitmap converted(FreeImage_ConvertTo24Bits(image.source_bitmap.get()));
+        if (!converted) {
+            verbose_text("...failed!\n");
+            return false;
+        }
+        image.source_bitmap = std::move(converted);
+    }
+    verbose_text("...ok.\n");
+    return true;
+}
+
+bool bring_to_screen_size(TSLImage& image) {
+    const unsigned width = FreeImage_GetWidth(image.source_bitmap.get());
+    const unsigned height = FreeImage_GetHeight(image.source_bitmap.get());
+    if (settings().verbose) std::printf("check dimensions: %u x %u ", width, height);
+    if (width == static_cast<unsigned>(image.xsize) && height == static_cast<unsigned>(image.ysize)) {
+        verbose_text("...ok.\n");
+        return true;
+    }
+    if (settings().verbose) std::printf("...resizing to %d x %d... ", image.xsize, image.ysize);
+    // width and height scale independently: the whole display area is filled
+    Bitmap rescaled(FreeImage_Rescale(image.source_bitmap.get(), image.xsize, image.ysize, FILTER_BILINEAR));
+    if (!rescaled) {
+        verbose_text("...failed!\n");
+        return false;
+    }
+    image.source_bitmap = std::move(rescaled);
+    verbose_text("...ok.\n");
+    return true;
+}
+
+}  // namespace
+
+bool sanitise_source(TSLImage& image) {
+    if (!image.source_bitmap) return false;
+    image_io();
+    return bring_to_24_bits(image) && bring_to_screen_size(image);
+}
+
+bool write_reference_png(TSLImage& image, const std::string& path) {
+    if (!image.source_bitmap) return false;
+    return image_io().save_png(image.source_bitmap.get(), path);
+}
+
+}  // namespace tsl

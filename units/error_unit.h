@@ -1,0 +1,101 @@
+#pragma once
+// Error feedback: the quantisation error of each pixel (wanted minus chosen,
+// per channel) is handed back and added to other pixels' wanted colours,
+// either diffused inside one field or carried from one field to the other.
+
+#include <cstdint>
+#include <memory>
+
+namespace tsl {
+
+// One error triple per pixel, row-major, all zero when made.
+class ErrorPlane {
+public:
+    ErrorPlane(int width, int height);
+    float* cell(int x, int y) { return &cells_[(static_cast<size_t>(y) * width_ + x) * 3]; }
+    const float* cell(int x, int y) const { return &cells_[(static_cast<size_t>(y) * width_ + x) * 3]; }
+    void clear();
+
+private:
+    int width_;
+    size_t count_;
+    std::unique_ptr<float[]> cells_;
+};
+
+class ErrorUnit {
+public:
+    ErrorUnit(int16_t field_count, int16_t width, int16_t height, float feedback_level);
+    virtual ~ErrorUnit();
+
+    virtual void record_remap_error(int16_t x, int16_t y, float red, float green, float blue);
+    virtual void sampling_error(int16_t x, int16_t y, float& red, float& green, float& blue);
+    virtual void record_sampling_error(int16_t x, int16_t y, float red, float green, float blue);
+    virtual void remap_error(int16_t x, int16_t y, float& red, float& green, float& blue);
+
+    void set_iteration(int16_t iteration, int16_t iterations);
+    void set_direction(int16_t direction) { this->direction = direction; }
+    // Starts a field pass: ramps the magnitude, clears the spatial plane.
+    void begin_field(int16_t field);
+
+    int16_t field = 0;
+    int16_t field_count;
+    int16_t width;
+    int16_t height;
+    int16_t iteration = 0;
+    int16_t iterations = 1;
+    float feedback_level;
+    float magnitude = 1.0f;
+    int16_t direction = 1;
+    std::unique_ptr<ErrorPlane> field_planes[4];
+    std::unique_ptr<ErrorPlane> spatial_plane;
+};
+
+// Remembers each field's errors and feeds them, scaled by the ramped
+// magnitude, into the other field's palette pass.
+class ErrorUnit_FIELD : public ErrorUnit {
+public:
+    ErrorUnit_FIELD(int16_t field_count, int16_t width, int16_t height, float feedback_level);
+    void record_remap_error(int16_t x, int16_t y, float red, float green, float blue) override;
+    void sampling_error(int16_t x, int16_t y, float& red, float& green, float& blue) override;
+    void record_sampling_error(int16_t x, int16_t y, float red, float green, float blue) override;
+};
+
+struct DiffusionKernel {
+    int32_t width;
+    int32_t height;
+    const float* weights;  // row-major; row 0 is the current row
+};
+
+// Diffuses each remapped pixel's error onto its unvisited neighbours.
+class ErrorUnit_SPATIAL : public ErrorUnit {
+public:
+    ErrorUnit_SPATIAL(int16_t field_count, int16_t width, int16_t height, float feedback_level,
+                      const DiffusionKernel& kernel);
+    void record_remap_error(int16_t x, int16_t y, float red, float green, float blue) override;
+    void remap_error(int16_t x, int16_t y, float& red, float& green, float& blue) override;
+
+    int32_t kernel_width;
+    int32_t kernel_height;
+    const float* kernel;
+    float gain;
+};
+
+#define TSL_SPATIAL_ERROR(name)                                                                  \
+    class name : public ErrorUnit_SPATIAL {                                                      \
+    public:                                                                                      \
+        name(int16_t field_count, int16_t width, int16_t height, float feedback_level);          \
+    }
+
+TSL_SPATIAL_ERROR(ErrorUnit_SPATIAL_FLOYD);
+TSL_SPATIAL_ERROR(ErrorUnit_SPATIAL_JAJUNI);
+TSL_SPATIAL_ERROR(ErrorUnit_SPATIAL_ZHIGANG);
+TSL_SPATIAL_ERROR(ErrorUnit_SPATIAL_SHIAU1);
+TSL_SPATIAL_ERROR(ErrorUnit_SPATIAL_SHIAU2);
+TSL_SPATIAL_ERROR(ErrorUnit_SPATIAL_STUCKI);
+TSL_SPATIAL_ERROR(ErrorUnit_SPATIAL_BURKES);
+TSL_SPATIAL_ERROR(ErrorUnit_SPATIAL_SIERRA);
+TSL_SPATIAL_ERROR(ErrorUnit_SPATIAL_ATKINSON);
+
+#undef TSL_SPATIAL_ERROR
+
+}  // namespace tsl

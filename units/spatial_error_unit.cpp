@@ -1,0 +1,108 @@
+#include "units/error_unit.h"
+
+namespace tsl {
+
+namespace {
+
+// Each weight is the nearest float to weight / divisor.
+constexpr float w(int weight, int divisor) { return static_cast<float>(weight) / static_cast<float>(divisor); }
+
+constexpr float floyd_weights[] = {
+    0,        0,        w(7, 16),  //
+    w(3, 16), w(5, 16), w(1, 16),
+};
+constexpr float jajuni_weights[] = {
+    0,        0,        0,        w(7, 48), w(5, 48),  //
+    w(3, 48), w(5, 48), w(7, 48), w(5, 48), w(3, 48),  //
+    w(1, 48), w(3, 48), w(5, 48), w(3, 48), w(1, 48),
+};
+constexpr float zhigang_weights[] = {
+    0,        0,        0,        w(7, 16), 0,  //
+    w(1, 16), w(3, 16), w(5, 16), 0,        0,
+};
+constexpr float shiau1_weights[] = {
+    0,       0,       0,       w(4, 8), 0,  //
+    w(1, 8), w(1, 8), w(2, 8), 0,       0,
+};
+constexpr float shiau2_weights[] = {
+    0,        0,        0,        0,        w(8, 16), 0, 0,  //
+    w(1, 16), w(1, 16), w(2, 16), w(4, 16), 0,        0, 0,
+};
+constexpr float stucki_weights[] = {
+    0,        0,        0,        w(8, 42), w(4, 42),  //
+    w(2, 42), w(4, 42), w(8, 42), w(4, 42), w(2, 42),  //
+    w(1, 42), w(2, 42), w(4, 42), w(2, 42), w(1, 42),
+};
+constexpr float burkes_weights[] = {
+    0,        0,        0,        w(8, 32), w(4, 32),  //
+    w(2, 32), w(4, 32), w(8, 32), w(4, 32), w(2, 32),
+};
+constexpr float sierra_weights[] = {
+    0,        0,        0,        w(5, 32), w(3, 32),  //
+    w(2, 32), w(4, 32), w(5, 32), w(4, 32), w(2, 32),  //
+    0,        w(2, 32), w(3, 32), w(2, 32), 0,
+};
+// Sums to 6/8: a quarter of every error is dropped.
+constexpr float atkinson_weights[] = {
+    0, 0,       0,       w(1, 8), w(1, 8),  //
+    0, w(1, 8), w(1, 8), w(1, 8), 0,        //
+    0, 0,       w(1, 8), 0,       0,
+};
+
+}  // namespace
+
+ErrorUnit_SPATIAL::ErrorUnit_SPATIAL(int16_t field_count, int16_t width, int16_t height, float feedback_level,
+                                     const DiffusionKernel& kernel)
+    : ErrorUnit(field_count, width, height, feedback_level),
+      kernel_width(kernel.width),
+      kernel_height(kernel.height),
+      kernel(kernel.weights),
+      gain(feedback_level / static_cast<float>(field_count)) {
+    spatial_plane = std::make_unique<ErrorPlane>(width, height);
+}
+
+// Spreads the error onto the neighbours ahead of the scan; on a row scanned
+// right to left the kernel is mirrored. Cells outside the image are skipped.
+void ErrorUnit_SPATIAL::record_remap_error(int16_t x, int16_t y, float red, float green, float blue) {
+    const int half = kernel_width / 2;
+    for (int r = 0; r < kernel_height; ++r) {
+        const int row = y + r;
+        if (row < 0 || row >= height) continue;
+        for (int i = 0; i < kernel_width; ++i) {
+            const float weight = kernel[r * kernel_width + i];
+            const int column = x + (i - half) * direction;
+            if (column < 0 || column >= width) continue;
+            float* cell = spatial_plane->cell(column, row);
+            cell[0] = cell[0] + red * weight;
+            cell[1] = cell[1] + green * weight;
+            cell[2] = cell[2] + blue * weight;
+        }
+    }
+}
+
+void ErrorUnit_SPATIAL::remap_error(int16_t x, int16_t y, float& red, float& green, float& blue) {
+    const float* cell = spatial_plane->cell(x, y);
+    red = cell[0] * gain;
+    green = cell[1] * gain;
+    blue = cell[2] * gain;
+}
+
+#define TSL_SPATIAL_ERROR_KERNEL(name, kw, kh, weights)                                                     \
+    name::name(int16_t field_count, int16_t width, int16_t height, float feedback_level)                    \
+        : ErrorUnit_SPATIAL(field_count, width, height, feedback_level, DiffusionKernel{kw, kh, weights}) { \
+        static_assert(sizeof(weights) / sizeof(float) == (kw) * (kh));                                      \
+    }
+
+TSL_SPATIAL_ERROR_KERNEL(ErrorUnit_SPATIAL_FLOYD, 3, 2, floyd_weights)
+TSL_SPATIAL_ERROR_KERNEL(ErrorUnit_SPATIAL_JAJUNI, 5, 3, jajuni_weights)
+TSL_SPATIAL_ERROR_KERNEL(ErrorUnit_SPATIAL_ZHIGANG, 5, 2, zhigang_weights)
+TSL_SPATIAL_ERROR_KERNEL(ErrorUnit_SPATIAL_SHIAU1, 5, 2, shiau1_weights)
+TSL_SPATIAL_ERROR_KERNEL(ErrorUnit_SPATIAL_SHIAU2, 7, 2, shiau2_weights)
+TSL_SPATIAL_ERROR_KERNEL(ErrorUnit_SPATIAL_STUCKI, 5, 3, stucki_weights)
+TSL_SPATIAL_ERROR_KERNEL(ErrorUnit_SPATIAL_BURKES, 5, 2, burkes_weights)
+TSL_SPATIAL_ERROR_KERNEL(ErrorUnit_SPATIAL_SIERRA, 5, 3, sierra_weights)
+TSL_SPATIAL_ERROR_KERNEL(ErrorUnit_SPATIAL_ATKINSON, 5, 3, atkinson_weights)
+
+#undef TSL_SPATIAL_ERROR_KERNEL
+
+}  // namespace tsl

@@ -1,0 +1,110 @@
+// The screen image's operations that make its dither, interlace and error
+// units from the settings.
+
+#include <cstdio>
+
+#include "app/settings.h"
+#include "image/tslimage.h"
+#include "units/dither_unit.h"
+#include "units/error_unit.h"
+#include "units/interlace_unit.h"
+
+namespace tsl {
+
+namespace {
+
+std::unique_ptr<InterlaceUnit> make_interlace_unit(uint32_t lace_type, int16_t field, int16_t depth,
+                                                   int16_t field_count) {
+    switch (lace_type) {
+        case 1: return std::make_unique<InterlaceUnit_HORIZONTAL>(field, depth, field_count);
+        case 2: return std::make_unique<InterlaceUnit_VERTICAL>(field, depth, field_count);
+        case 3: return std::make_unique<InterlaceUnit_CHECKER>(field, depth, field_count);
+        case 4: return std::make_unique<InterlaceUnit_PRNG>(field, depth, field_count);
+        case 6: return nullptr;
+        default: return std::make_unique<InterlaceUnit_NONE>(field, depth, field_count);  // 0, 5 and the rest
+    }
+}
+
+std::unique_ptr<DitherUnit> make_dither_unit(uint32_t dither_type, int16_t field, int16_t field_count,
+                                             int16_t depth, float level) {
+    switch (dither_type) {
+        case 1: return std::make_unique<DitherUnit_PRNG>(field, field_count, depth, level);
+        case 2: return std::make_unique<DitherUnit_STIPPLE>(field, field_count, depth, level);
+        case 3: return std::make_unique<DitherUnit_CPRNG>(field, field_count, depth, level);
+        case 4: return std::make_unique<DitherUnit_TINY>(field, field_count, depth, level);
+        case 5: return std::make_unique<DitherUnit_BAYER4>(field, field_count, depth, level);
+        case 6: return std::make_unique<DitherUnit_MESHED>(field, field_count, depth, level);
+        case 7: return std::make_unique<DitherUnit_PANMAGIC>(field, field_count, depth, level);
+        case 8: return std::make_unique<DitherUnit_BAYER8>(field, field_count, depth, level);
+        default: return nullptr;
+    }
+}
+
+struct SpatialKind {
+    const char* name;
+    std::unique_ptr<ErrorUnit> (*make)(int16_t, int16_t, int16_t, float);
+};
+
+template <typename Unit>
+std::unique_ptr<ErrorUnit> make_spatial(int16_t field_count, int16_t width, int16_t height, float level) {
+    return std::make_unique<Unit>(field_count, width, height, level);
+}
+
+const SpatialKind spatial_kinds[] = {
+    {"Floyd-Steinberg", make_spatial<ErrorUnit_SPATIAL_FLOYD>},
+    {"JaJuNi", make_spatial<ErrorUnit_SPATIAL_JAJUNI>},
+    {"Zhigang-Fan", make_spatial<ErrorUnit_SPATIAL_ZHIGANG>},
+    {"Shiau-Fan #1", make_spatial<ErrorUnit_SPATIAL_SHIAU1>},
+    {"Shiau-Fan #2", make_spatial<ErrorUnit_SPATIAL_SHIAU2>},
+    {"Stucki", make_spatial<ErrorUnit_SPATIAL_STUCKI>},
+    {"Burkes", make_spatial<ErrorUnit_SPATIAL_BURKES>},
+    {"Sierra", make_spatial<ErrorUnit_SPATIAL_SIERRA>},
+    {"Atkinson", make_spatial<ErrorUnit_SPATIAL_ATKINSON>},
+};
+
+constexpr uint32_t field_feedback = 1;
+constexpr uint32_t spatial_feedback = 2;
+
+}  // namespace
+
+void TSLImage::create_interlace_unit(int field) {
+    interlace_unit.reset();
+    interlace_unit = make_interlace_unit(static_cast<uint32_t>(settings().lace_type), static_cast<int16_t>(field),
+                                         static_cast<int16_t>(depth), static_cast<int16_t>(field_count));
+}
+
+void TSLImage::create_dither_unit(int field) {
+    dither_unit.reset();
+    dither_unit = make_dither_unit(static_cast<uint32_t>(settings().dither_type), static_cast<int16_t>(field),
+                                   static_cast<int16_t>(field_count), static_cast<int16_t>(depth),
+                                   settings().dither_level);
+}
+
+void TSLImage::create_error_unit() {
+    error_unit.reset();
+    const ConversionSettings& s = settings();
+    const double percent = 100.0f * s.error_level;
+    const auto count = static_cast<int16_t>(field_count);
+    const auto width = static_cast<int16_t>(xsize);
+    const auto height = static_cast<int16_t>(ysize);
+    const auto error_type = static_cast<uint32_t>(s.error_type);
+    if (error_type == field_feedback) {
+        if (s.verbose) {
+            std::printf("using FIELD error feedback unit with %.2f%% feedback level, %d iterations...\n", percent,
+                        s.error_iters);
+        }
+        error_unit = std::make_unique<ErrorUnit_FIELD>(count, width, height, s.error_level);
+    } else if (error_type == spatial_feedback) {
+        auto kind = static_cast<uint32_t>(s.spatialerr_type);
+        if (kind >= std::size(spatial_kinds)) kind = 0;
+        if (s.verbose) {
+            std::printf("using SPATIAL [%s] error feedback with %.2f%% feedback level...\n", spatial_kinds[kind].name,
+                        percent);
+        }
+        error_unit = spatial_kinds[kind].make(count, width, height, s.error_level);
+    } else if (s.verbose) {
+        std::printf("error feedback disabled...\n");
+    }
+}
+
+}  // namespace tsl
