@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/line_tables.h"
+#include "app/settings.h"
+#include "support/test_support.h"
+
+namespace tsl {
+namespace {
+
+struct Parsed {
+    ParseOutcome stop;
+    std::string out;
+    std::string err;
+};
+
+// Parses with a test-card input appended unless the case gives its own inputs.
+Parsed parse(ConversionSettings& s, std::vector<std::string> args) {
+    args.insert(args.begin(), "tsl5");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    test::ConsoleCapture console;
+    Parsed parsed;
+    parsed.stop = parse_arguments(static_cast<int>(argv.size()), argv.data(), s);
+    parsed.out = console.out();
+    parsed.err = console.err();
+    return parsed;
+}
+
+TEST(Settings, DefaultsHoldTheListedValuesAndBitPatterns) {
+    const ConversionSettings s;
+    EXPECT_EQ(std::bit_cast<uint32_t>(s.error_level), 0x3F7FBE77u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(s.pfm_influence), 0x3F7FFF58u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(s.nn_breadth), 0x3DCCCCCDu);
+    EXPECT_EQ(std::bit_cast<uint32_t>(s.nn_rate), 0x3B23D70Au);
+    EXPECT_EQ(s.colour_depth, 4);
+    EXPECT_EQ(s.xsize, 320);
+    EXPECT_EQ(s.ysize, 200);
+    EXPECT_EQ(s.fields, 2);
+    EXPECT_EQ(s.method, 4);
+    EXPECT_EQ(s.lace_type, 3);
+    EXPECT_EQ(s.error_type, 2);
+    EXPECT_EQ(s.spatialerr_type, 5);
+    EXPECT_EQ(s.npalettes, 3);
+    EXPECT_EQ(s.nskips, 2);
+    EXPECT_EQ(s.firstline, 1);
+}
+
+TEST(CommandLine, NoOptionsLeaveDefaultsWithBuiltInTables) {
+    ConversionSettings s;
+    const Parsed p = parse(s, {"_test0"});
+    ASSERT_FALSE(p.stop);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(s.pct_table, builtin_pct);
+    EXPECT_EQ(s.dpt_table, builtin_dpt);
+    ASSERT_EQ(s.tasks.size(), 1u);
+    EXPECT_EQ(s.tasks[0].output_path, "_test0.TSL");
+}
+
+struct AcceptedCase {
+    std::vector<std::string> args;
+    int32_t ConversionSettings::*field;
+    int32_t expected;
+};
+
+class AcceptedIntegerOption : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedIntegerOption, StoresTheValue) {
+    ConversionSettings s;
+    std::vector<std::string> args = GetParam().args;
+    args.push_back("_test0");
+    const Parsed p = parse(s, args);
+    ASSERT_FALSE(p.stop) << p.out;
+    EXPECT_EQ(s.*GetParam().field, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceptedIntegerOption,
+    testing::Values(AcceptedCase{{"-x", "640"}, &ConversionSettings::xsize, 640},
+                    AcceptedCase{{"-x=640"}, &ConversionSettings::xsize, 640},
+                    AcceptedCase{{"--xs=640"}, &ConversionSettings::xsize, 640},
+                    AcceptedCase{{"--xsize=32767"}, &ConversionSettings::xsize, 32767},
+                    AcceptedCase{{"-y", "2"}, &ConversionSettings::ysize, 2},
+                    AcceptedCase{{"-m", "abc"}, &ConversionSettings::method, 0},
+                    AcceptedCase{{"-m", " +6xyz"}, &ConversionSettings::method, 6},
+                    AcceptedCase{{"-sp", "8"}, &ConversionSettings::spatialerr_type, 8},
+                    AcceptedCase{{"-cd", "STE"}, &ConversionSettings::colour_depth, 4},
+                    AcceptedCase{{"-cd", "xSTEx"}, &ConversionSettings::colour_depth, 4},
+                    AcceptedCase{{"-cd", "4096"}, &ConversionSettings::colour_depth, 4},
+                    AcceptedCase{{"-cd", "9BIT"}, &ConversionSettings::colour_depth, 3},
+                    AcceptedCase{{"-cd", "stfm"}, &ConversionSettings::colour_depth, 3},
+                    AcceptedCase{{"-cd", "5"}, &ConversionSettings::colour_depth, 5},
+                    AcceptedCase{{"-s", "2", "-s", "3"}, &ConversionSettings::storage, 3},
+                    AcceptedCase{{"-et", "1", "-ei", "7"}, &ConversionSettings::error_iters, 7},
+                    AcceptedCase{{"-et", "2", "-ei", "7"}, &ConversionSettings::error_iters, 1},
+                    AcceptedCase{{"-f", "1", "-lt", "2"}, &ConversionSettings::lace_type, 6},
+                    AcceptedCase{{"-f", "0", "-lt", "2"}, &ConversionSettings::lace_type, 2},
+                    AcceptedCase{{"-f", "0", "-fm", "2"}, &ConversionSettings::fieldmode, 2},
+                    AcceptedCase{{"-fm", "1", "-f", "1"}, &ConversionSettings::colour_depth, 5}));
+
+struct NumberCase {
+    std::vector<std::string> args;
+    float ConversionSettings::*field;
+    float expected;
+};
+
+class AcceptedNumberOption : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(AcceptedNumberOption, StoresTheValue) {
+    ConversionSettings s;
+    std::vector<std::string> args = GetParam().args;
+    args.push_back("_test0");
+    const Parsed p = parse(s, args);
+    ASSERT_FALSE(p.stop) << p.out;
+    EXPECT_EQ(s.*GetParam().field, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcceptedNumberOption,
+                         testing::Values(NumberCase{{"-dl=-0.5"}, &ConversionSettings::dither_level, -0.5f},
+                                         NumberCase{{"-el", "50"}, &ConversionSettings::error_level, 0.5f},
+                                         NumberCase{{"-el", "0"}, &ConversionSettings::error_level, 0.0f},
+                                         NumberCase{{"-el", "100"}, &ConversionSettings::error_level, 1.0f},
+                                         NumberCase{{"-nnb", "0.0101"}, &ConversionSettings::nn_breadth, 0.0101f},
+                                         NumberCase{{"-nnr", "1e-3"}, &ConversionSettings::nn_rate, 0.001f},
+                                         NumberCase{{"-pfmi", "1"}, &ConversionSettings::pfm_influence, 1.0f},
+                                         NumberCase{{"-pfmg", "0x10"}, &ConversionSettings::pfm_gamma, 0.0f}));
+
+struct RejectedCase {
+    std::vector<std::string> args;
+    std::string message;
+};
+
+class RejectedOption : public testing::TestWithParam<RejectedCase> {};
+
+TEST_P(RejectedOption, PrintsItsMessageAndStopsWithoutKeyWait) {
+    ConversionSettings s;
+    const Parsed p = parse(s, GetParam().args);
+    ASSERT_TRUE(p.stop);
+    EXPECT_EQ(p.stop->status, 1);
+    EXPECT_FALSE(p.stop->wait_for_key);
+    EXPECT_EQ(p.out, GetParam().message);
+    EXPECT_EQ(p.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectedOption,
+    testing::Values(
+        RejectedCase{{"-x"}, "error - invalid argument: -x\n"},
+        RejectedCase{{"-verbose", "a.jpg"}, "error - invalid argument: -verbose\n"},
+        RejectedCase{{"--verb=1", "a.jpg"}, "error - invalid argument: --verbose\n"},
+        RejectedCase{{"-v=1", "a.jpg"}, "error - invalid argument: -v\n"},
+        RejectedCase{{"-dl", "-0.5", "a.jpg"}, "error - invalid argument: -dl\n"},
+        RejectedCase{{"--field=2", "a.jpg"}, "error - invalid argument: --field\n"},
+        RejectedCase{{"-n", "3", "a.jpg"}, "error - invalid argument: -n\n"},
+        RejectedCase{{"-", "a.jpg"}, "error - invalid argument: -\n"},
+        RejectedCase{{"--", "a.jpg"}, "error - invalid argument: --\n"},
+        RejectedCase{{"--dither-l", "9", "a.jpg"}, "error - invalid dither level: 9\n"},
+        RejectedCase{{"-el", "150", "a.jpg"}, "error - invalid error level: 150%\n"},
+        RejectedCase{{"-el=-1", "a.jpg"}, "error - invalid error level: -1%\n"},
+        RejectedCase{{"-x", "abc", "a.jpg"}, "error - invalid x size: abc\n"},
+        RejectedCase{{"-x", "32768", "a.jpg"}, "error - invalid x size: 32768\n"},
+        RejectedCase{{"-y", "4294967298", "a.jpg"}, "error - invalid y size: 4294967298\n"},
+        RejectedCase{{"-s", "5", "a.jpg"}, "error - invalid storage format: 5\n"},
+        RejectedCase{{"-f", "3", "a.jpg"}, "error - invalid field count: 3\n"},
+        RejectedCase{{"-fm=-1", "a.jpg"}, "error - invalid field mode: -1\n"},
+        RejectedCase{{"-cd", "Falcon", "a.jpg"}, "error - invalid native colour depth: falcon\n"},
+        RejectedCase{{"-cd", "7", "a.jpg"}, "error - invalid native colour depth: 7\n"},
+        RejectedCase{{"-m", "7", "a.jpg"}, "error - invalid method: 7\n"},
+        RejectedCase{{"-lt", "7", "a.jpg"}, "error - invalid interlace type: 7\n"},
+        RejectedCase{{"-dt", "9", "a.jpg"}, "error - invalid dither type: 9\n"},
+        RejectedCase{{"-et", "3", "a.jpg"}, "error - invalid error diffusion type: 3\n"},
+        RejectedCase{{"-spet", "9", "a.jpg"}, "error - invalid error diffusion type: 9\n"},
+        RejectedCase{{"-ei", "50", "a.jpg"}, "error - invalid error number of error iterations: 50\n"},
+        RejectedCase{{"-nnd", "0", "a.jpg"}, "error - invalid NN depth: 0\n"},
+        RejectedCase{{"-nnb", "0.01", "a.jpg"}, "error - invalid NN breadth: 0.01 (range 0.0 -> 1.0)\n"},
+        RejectedCase{{"-nnr", "0.0001", "a.jpg"}, "error - invalid NN rate: 0.0001 (range 0.0 -> 1.0)\n"},
+        RejectedCase{{"-pfmg", "100.5", "a.jpg"}, "error - invalid PFM gamma: 100.5\n"},
+        RejectedCase{{"-pfmi", "1.5", "a.jpg"}, "error - invalid PFM influence: 1.5 (range 0.0 -> 1.0)\n"},
+        RejectedCase{{"-x", "1", "-h"}, "error - invalid x size: 1\n"},
+        RejectedCase{{"*.nothing-matches-this"}, "error globbing files\n"}));
+
+TEST(CommandLine, InputsAndOptionsMixInAnyOrder) {
+    ConversionSettings s;
+    const Parsed p = parse(s, {"_test1", "-v", "_test2"});
+    ASSERT_FALSE(p.stop);
+    EXPECT_TRUE(s.verbose);
+    ASSERT_EQ(s.tasks.size(), 2u);
+    EXPECT_EQ(s.tasks[0].source_path, "_test1");
+    EXPECT_EQ(s.tasks[1].source_path, "_test2");
+}
+
+TEST(CommandLine, HelpPrintsUsageBeforeLaterBadValuesAndWaitsForKey) {
+    ConversionSettings s;
+    const Parsed p = parse(s, {"-h", "-x", "1"});
+    ASSERT_TRUE(p.stop);
+    EXPECT_EQ(p.stop->status, 1);
+    EXPECT_TRUE(p.stop->wait_for_key);
+    EXPECT_EQ(p.out.rfind("Tessaline ST/e image renderer v5.12 R2\nbuilt on ", 0), 0u);
+    EXPECT_NE(p.out.find("\n -spet, --spatialerr-type\t> spatial error type 0-8\n"), std::string::npos);
+    EXPECT_NE(p.out.find("\n -pfmi\t\t\t> PFM influence\n"), std::string::npos);
+    const std::string ending = " -s, --storage\t\t> output format 0-4\n\npress any key...\n";
+    EXPECT_EQ(p.out.substr(p.out.size() - ending.size()), ending);
+    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 39);
+}
+
+struct FatalCase {
+    std::vector<std::string> args;
+    std::string message;
+};
+
+class FatalInputError : public testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalInputError, GoesToErrorStreamAndWaitsForKey) {
+    ConversionSettings s;
+    const Parsed p = parse(s, GetParam().args);
+    ASSERT_TRUE(p.stop);
+    EXPECT_EQ(p.stop->status, 1);
+    EXPECT_TRUE(p.stop->wait_for_key);
+    EXPECT_EQ(p.err, GetParam().message);
+    EXPECT_EQ(p.out.substr(p.out.size() - 17), "press any key...\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FatalInputError,
+    testing::Values(
+        FatalCase{{}, "error - no input files specified!\n"},
+        FatalCase{{"."}, "error - no input files specified!\n"},
+        FatalCase{{"-o", "x.bin", "a.jpg", "b.jpg"},
+                  "error - multiple inputs can't be converted to a single file! remove [-o <outfile>] from spec "
+                  "for batching\n"},
+        FatalCase{{"-f", "1", "-fm", "2", "a.jpg"},
+                  "error - 'shared palette' field mode requires fields==2 for colour reduction\n"},
+        FatalCase{{"-fm", "1", "a.jpg"}, "error - 'shared bitmap' field mode requires fields==1 for colour reduction\n"},
+        FatalCase{{"-pct", "/nonexistent/table.csv", "a.jpg"}, "error - could not open PCT file [/nonexistent/table.csv]!\n"},
+        FatalCase{{"-dpt", "/nonexistent/table.csv", "a.jpg"},
+                  "error - too few entries (0) in DPT file! should correspond to display width (320).\n"}));
+
+TEST(CommandLine, SharedBitmapWithOneFieldRaisesDepthAndSaysSo) {
+    ConversionSettings s;
+    const Parsed p = parse(s, {"-v", "-fm", "1", "-f", "1", "a.jpg"});
+    ASSERT_FALSE(p.stop);
+    EXPECT_EQ(s.colour_depth, 5);
+    EXPECT_EQ(p.out, "extending bitdepth for shared bitmap / dual palette image\n");
+}
+
+TEST(CommandLine, OutfileReplacesTheOutputOfTheOnlyInput) {
+    ConversionSettings s;
+    ASSERT_FALSE(parse(s, {"photo.jpg", "-o", "out.bin"}).stop);
+    ASSERT_EQ(s.tasks.size(), 1u);
+    EXPECT_EQ(s.tasks[0].output_path, "out.bin");
+}
+
+TEST(CommandLine, EmptyOutfileCountsAsNotGiven) {
+    ConversionSettings s;
+    ASSERT_FALSE(parse(s, {"a.jpg", "b.png", "-o="}).stop);
+    ASSERT_EQ(s.tasks.size(), 2u);
+    EXPECT_EQ(s.tasks[1].output_path, "b.TSL");
+}
+
+TEST(CommandLine, WidthWithoutTableWarnsAndLeavesNoTables) {
+    ConversionSettings s;
+    const Parsed p = parse(s, {"-q", "-x", "640", "a.jpg"});
+    ASSERT_FALSE(p.stop);
+    EXPECT_EQ(s.pct_table, nullptr);
+    EXPECT_EQ(s.dpt_table, nullptr);
+    EXPECT_EQ(p.out,
+              "warning - specified xsize independently of PCT - image processing will continue but multipalette "
+              "reduction steps will be skipped...\n"
+              "warning - no DPT specified - if image displays vertical bands you may need to mask colours under "
+              "changing pixels\n");
+}
+
+}  // namespace
+}  // namespace tsl

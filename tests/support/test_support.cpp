@@ -1,0 +1,108 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace tsl::test {
+
+ConsoleCapture::ConsoleCapture() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+}
+
+ConsoleCapture::~ConsoleCapture() { finish(); }
+
+void ConsoleCapture::finish() {
+    if (finished_) return;
+    finished_ = true;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    out_ = testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+}
+
+const std::string& ConsoleCapture::out() {
+    finish();
+    return out_;
+}
+
+const std::string& ConsoleCapture::err() {
+    finish();
+    return err_;
+}
+
+TempDir::TempDir() {
+    std::random_device random;
+    const auto base = std::filesystem::temp_directory_path();
+    do {
+        path_ = base / ("tsl5-test-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& text) const {
+    const auto file = path_ / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file.string();
+}
+
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string data_file(const std::string& name) { return std::string(TSL5_TEST_DATA) + "/" + name; }
+
+namespace {
+
+std::string read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string shell_quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted.append("'\\''");
+        } else {
+            quoted.push_back(c);
+        }
+    }
+    quoted.push_back('\'');
+    return quoted;
+}
+
+}  // namespace
+
+RunResult run_tsl5(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+    TempDir streams;
+    std::string command = "cd ";
+    command.append(shell_quote(folder.string())).append(" && ").append(shell_quote(TSL5_BINARY));
+    for (const std::string& arg : args) command.append(" ").append(shell_quote(arg));
+    command.append(" </dev/null >").append(shell_quote((streams / "out").string()));
+    command.append(" 2>").append(shell_quote((streams / "err").string()));
+    const int raw = std::system(command.c_str());
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = read_all(streams / "out");
+    result.err = read_all(streams / "err");
+    return result;
+}
+
+}  // namespace tsl::test

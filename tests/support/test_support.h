@@ -1,0 +1,54 @@
+#pragma once
+// Helpers shared by the tests: captured console output, temporary folders,
+// file contents, and running the built program as a user does.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tsl::test {
+
+// Captures what the code under test prints on both standard streams.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    // Stops capturing (once) and returns standard output / error.
+    const std::string& out();
+    const std::string& err();
+
+private:
+    void finish();
+    bool finished_ = false;
+    std::string out_;
+    std::string err_;
+};
+
+// A fresh empty folder, removed with its contents at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Writes a text file in the folder and returns its path.
+    std::string write(const std::string& name, const std::string& text) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path);
+std::string data_file(const std::string& name);
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built tsl5 in `folder` with the arguments, standard input empty.
+RunResult run_tsl5(const std::vector<std::string>& args, const std::filesystem::path& folder);
+
+}  // namespace tsl::test
