@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "support/test_support.h"
+#include "units/error_unit.h"
+
+namespace tsl {
+namespace {
+
+float red_at(const ErrorUnit& unit, int x, int y) { return unit.spatial_plane->cell(x, y)[0]; }
+
+TEST(SpatialError, FloydSpreadsAheadAndMirrorsOnReversedRows) {
+    ErrorUnit_SPATIAL_FLOYD unit(1, 20, 10, 1.0f);
+    unit.set_direction(1);
+    unit.record_remap_error(10, 5, 0.16f, 0.0f, 0.0f);
+    EXPECT_EQ(red_at(unit, 11, 5), 0.16f * (7.0f / 16));
+    EXPECT_EQ(red_at(unit, 9, 6), 0.16f * (3.0f / 16));
+    EXPECT_EQ(red_at(unit, 10, 6), 0.16f * (5.0f / 16));
+    EXPECT_EQ(red_at(unit, 11, 6), 0.16f * (1.0f / 16));
+    EXPECT_EQ(red_at(unit, 9, 5), 0.0f);
+
+    unit.begin_field(0);
+    unit.set_direction(-1);
+    unit.record_remap_error(10, 5, 0.16f, 0.0f, 0.0f);
+    EXPECT_EQ(red_at(unit, 9, 5), 0.16f * (7.0f / 16));
+    EXPECT_EQ(red_at(unit, 11, 6), 0.16f * (3.0f / 16));
+    EXPECT_EQ(red_at(unit, 9, 6), 0.16f * (1.0f / 16));
+    EXPECT_EQ(red_at(unit, 11, 5), 0.0f);
+}
+
+TEST(SpatialError, SharesOutsideTheImageAreDropped) {
+    ErrorUnit_SPATIAL_STUCKI unit(1, 4, 2, 1.0f);
+    unit.record_remap_error(0, 1, 1.0f, 1.0f, 1.0f);  // last row: nothing below
+    EXPECT_EQ(red_at(unit, 1, 1), 8.0f / 42);
+    EXPECT_EQ(red_at(unit, 2, 1), 4.0f / 42);
+    EXPECT_EQ(red_at(unit, 0, 0), 0.0f);
+    unit.record_remap_error(3, 0, 1.0f, 0.0f, 0.0f);  // right edge
+    EXPECT_EQ(red_at(unit, 3, 1), 8.0f / 42);
+    EXPECT_EQ(red_at(unit, 1, 1), 8.0f / 42 + 2.0f / 42);
+}
+
+TEST(SpatialError, GainIsLevelOverFieldsAndOnlyRemapReads) {
+    ErrorUnit_SPATIAL_FLOYD two(2, 4, 4, 1.0f), one(1, 4, 4, 1.0f);
+    two.spatial_plane->cell(1, 1)[1] = 0.25f;
+    one.spatial_plane->cell(1, 1)[1] = 0.25f;
+    float r, g, b;
+    two.remap_error(1, 1, r, g, b);
+    EXPECT_EQ(g, 0.125f);
+    one.remap_error(1, 1, r, g, b);
+    EXPECT_EQ(g, 0.25f);
+    one.sampling_error(1, 1, r, g, b);
+    EXPECT_EQ(g, 0.0f);
+}
+
+TEST(SpatialError, AtkinsonKeepsThreeQuarters) {
+    ErrorUnit_SPATIAL_ATKINSON unit(1, 9, 9, 1.0f);
+    unit.record_remap_error(4, 4, 1.0f, 0.0f, 0.0f);
+    float total = 0;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) total += red_at(unit, x, y);
+    EXPECT_FLOAT_EQ(total, 0.75f);
+}
+
+TEST(SpatialError, EveryKernelButAtkinsonSumsToOne) {
+    std::vector<std::unique_ptr<ErrorUnit>> units;
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_FLOYD>(1, 9, 9, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_JAJUNI>(1, 9, 9, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_ZHIGANG>(1, 9, 9, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_SHIAU1>(1, 9, 9, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_SHIAU2>(1, 9, 9, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_STUCKI>(1, 9, 9, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_BURKES>(1, 9, 9, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_SIERRA>(1, 9, 9, 1.0f));
+    for (auto& unit : units) {
+        unit->record_remap_error(4, 4, 1.0f, 0.0f, 0.0f);
+        double total = 0;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x) total += red_at(*unit, x, y);
+        EXPECT_NEAR(total, 1.0, 1e-6);
+        EXPECT_EQ(red_at(*unit, 3, 4), 0.0f);  // nothing behind the current pixel
+    }
+}
+
+TEST(FieldError, MagnitudeRampsOverAllFieldPasses) {
+    reset_settings();
+    ErrorUnit_FIELD unit(2, 2, 2, 1.0f);
+    const float expected[6] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+    int pass = 0;
+    for (int16_t i = 0; i < 3; ++i) {
+        unit.set_iteration(i, 3);
+        for (int16_t f = 0; f < 2; ++f) {
+            unit.begin_field(f);
+            EXPECT_FLOAT_EQ(unit.magnitude, expected[pass++]);
+        }
+    }
+    ErrorUnit_FIELD single(1, 2, 2, 0.5f);
+    single.set_iteration(0, 1);
+    single.begin_field(0);
+    EXPECT_EQ(single.magnitude, 0.5f);
+}
+
+TEST(FieldError, ReadsTheOtherFieldAndKeepsTheLastRecord) {
+    ErrorUnit_FIELD unit(2, 2, 2, 0.5f);
+    unit.set_iteration(0, 1);
+    unit.begin_field(0);
+    unit.record_sampling_error(1, 0, 0.4f, 0.2f, -0.2f);
+    unit.record_remap_error(1, 0, 0.2f, 0.1f, -0.1f);
+    float r, g, b;
+    unit.sampling_error(1, 0, r, g, b);  // field 0 reads plane 1, still empty
+    EXPECT_EQ(r, 0.0f);
+    unit.begin_field(1);
+    unit.sampling_error(1, 0, r, g, b);
+    EXPECT_EQ(r, 0.2f * 0.5f);
+    EXPECT_EQ(b, -0.1f * 0.5f);
+    unit.remap_error(1, 0, r, g, b);
+    EXPECT_EQ(r, 0.0f);
+}
+
+TEST(FieldError, VerboseReportsEveryFieldPass) {
+    reset_settings();
+    settings().verbose = true;
+    ErrorUnit_FIELD unit(2, 2, 2, 0.999f);
+    test::ConsoleCapture console;
+    unit.begin_field(0);
+    unit.begin_field(1);
+    EXPECT_EQ(console.out(), "field error magnitude: 0.0000\nfield error magnitude: 0.9990\n");
+    reset_settings();
+}
+
+}  // namespace
+}  // namespace tsl
