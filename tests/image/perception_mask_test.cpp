@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "image/perception_mask.h"
+#include "image/tslimage.h"
+#include "source/image_io.h"
+#include "support/screen_fixture.h"
+#include "support/test_support.h"
+
+namespace tsl {
+namespace {
+
+class PerceptionMask : public testing::Test {
+protected:
+    void SetUp() override {
+        reset_settings();
+        settings().quiet = true;
+    }
+    void TearDown() override {
+        close_image_io();
+        reset_settings();
+    }
+
+    static RGBQUAD preview(TSLImage& image, int x, int y) {
+        RGBQUAD colour{};
+        FreeImage_GetPixelColor(image.work_bitmap.get(), x, image.ysize - 1 - y, &colour);
+        return colour;
+    }
+};
+
+TEST_F(PerceptionMask, UniformPictureGives253EverywhereWithItsPreview) {
+    settings().pfm_influence = 1.0f;
+    auto image = test::make_screen(5, 4, 1, 4, [](int, int) { return test::Rgb{90, 20, 200}; });
+    image->work_bitmap.reset(FreeImage_Allocate(5, 4, 24, 0, 0, 0));
+    image->create_perception_filter();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(image->pfm_mask[i], 253) << i;
+    EXPECT_EQ(preview(*image, 0, 0).rgbGreen, 253);
+    EXPECT_EQ(preview(*image, 4, 3).rgbRed, 253);
+}
+
+TEST_F(PerceptionMask, BusyPixelsWeighLessThanFlatOnes) {
+    auto image = test::make_screen(6, 6, 1, 4, [](int x, int) { return test::Rgb{x == 3 ? uint8_t{255} : uint8_t{0}, 0, 0}; });
+    image->create_perception_filter();
+    EXPECT_EQ(image->pfm_mask[2 * 6 + 0], 253);
+    EXPECT_LT(image->pfm_mask[2 * 6 + 3], 200);  // differs from both side neighbours
+    EXPECT_LT(image->pfm_mask[2 * 6 + 2], 253);
+    EXPECT_LT(image->pfm_mask[2 * 6 + 3], image->pfm_mask[2 * 6 + 2]);
+}
+
+TEST_F(PerceptionMask, WeightFormula) {
+    EXPECT_EQ(perception_weight(255, 1.0f, 1.0f), 1.0f);
+    EXPECT_EQ(perception_weight(0, 1.0f, 0.5f), 0.5f);
+    EXPECT_EQ(perception_weight(0, 0.0f, 1.0f), 1.0f);  // gamma 0: no effect
+    EXPECT_FLOAT_EQ(perception_weight(253, 1.0f, 1.0f), 253 / 255.0f);
+}
+
+TEST_F(PerceptionMask, UserMaskOfAnotherSizeIsRescaledAndItsRedChannelUsed) {
+    test::TempDir folder;
+    const std::string path = (folder / "mask.png").string();
+    Bitmap picture(FreeImage_Allocate(2, 2, 24, 0, 0, 0));
+    RGBQUAD colour{};
+    colour.rgbRed = 77;
+    colour.rgbGreen = 200;
+    for (unsigned y = 0; y < 2; ++y)
+        for (unsigned x = 0; x < 2; ++x) FreeImage_SetPixelColor(picture.get(), x, y, &colour);
+    ASSERT_TRUE(image_io().save_png(picture.get(), path));
+    settings().pfm_source = path;
+    auto image = test::make_screen(8, 4, 1, 4, [](int, int) { return test::Rgb{0, 0, 0}; });
+    image->create_perception_filter();
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(image->pfm_mask[i], 77) << i;
+}
+
+TEST_F(PerceptionMask, UnreadableUserMaskWarnsAndFallsBackToTheInternalMask) {
+    settings().pfm_source = "no-such-mask.png";
+    auto image = test::make_screen(4, 4, 1, 4, [](int, int) { return test::Rgb{9, 9, 9}; });
+    test::ConsoleCapture console;
+    image->create_perception_filter();
+    EXPECT_NE(console.out().find("warning - could not read perception filter mask [no-such-mask.png] - using the "
+                                 "internal mask\n"),
+              std::string::npos);
+    EXPECT_EQ(image->pfm_mask[5], 253);
+}
+
+TEST_F(PerceptionMask, PalettisedUserMaskFallsBackToo) {
+    test::TempDir folder;
+    const std::string path = (folder / "palette.png").string();
+    Bitmap picture(FreeImage_Allocate(4, 4, 8, 0, 0, 0));
+    ASSERT_TRUE(image_io().save_png(picture.get(), path));
+    settings().pfm_source = path;
+    auto image = test::make_screen(4, 4, 1, 4, [](int, int) { return test::Rgb{9, 9, 9}; });
+    test::ConsoleCapture console;
+    image->create_perception_filter();
+    EXPECT_NE(console.out().find("warning - could not read perception filter mask"), std::string::npos);
+    EXPECT_EQ(image->pfm_mask[0], 253);
+}
+
+}  // namespace
+}  // namespace tsl
