@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "app/line_tables.h"
+#include "app/settings.h"
+#include "image/tslimage.h"
+#include "source/image_io.h"
+#include "support/screen_fixture.h"
+#include "support/test_support.h"
+
+namespace tsl {
+namespace {
+
+class Pipeline : public testing::Test {
+protected:
+    void SetUp() override {
+        reset_settings();
+        settings().quiet = true;
+        settings().pct_table = builtin_pct;
+        settings().dpt_table = builtin_dpt;
+    }
+    void TearDown() override {
+        close_image_io();
+        reset_settings();
+    }
+    static std::unique_ptr<TSLImage> gradient(int fields) {
+        return test::make_screen(320, 8, fields, 4, [](int x, int y) {
+            return test::Rgb{static_cast<uint8_t>(x * 255 / 319), static_cast<uint8_t>(y * 30), 128};
+        });
+    }
+};
+
+TEST_F(Pipeline, WithoutTableNothingIsConverted) {
+    settings().pct_table = nullptr;
+    settings().verbose = true;
+    auto image = gradient(2);
+    test::ConsoleCapture console;
+    EXPECT_TRUE(image->generate());
+    EXPECT_EQ(console.out(), "");
+    EXPECT_FALSE(image->work_bitmap);
+    EXPECT_FALSE(image->error_unit);
+}
+
+TEST_F(Pipeline, FieldIterationsRunInOrderAndReportTheirMagnitudes) {
+    settings().verbose = true;
+    settings().method = 1;
+    settings().error_type = 1;
+    settings().error_iters = 3;
+    auto image = gradient(2);
+    test::ConsoleCapture console;
+    ASSERT_TRUE(image->generate());
+    const std::string out = console.out();
+    EXPECT_EQ(out.find("creating perception filter"), std::string::npos);
+    const std::string expected_start =
+        "generating image...\n"
+        "using FIELD error feedback unit with 99.90% feedback level, 3 iterations...\n"
+        "error iteration 0... \n"
+        "field error magnitude: 0.0000\n"
+        "reducing field 0 of 2 / method 1 (scan subdivision)...\n"
+        "field error magnitude: 0.1998\n"
+        "reducing field 1 of 2 / method 1 (scan subdivision)...\n"
+        "error iteration 1... \n"
+        "field error magnitude: 0.3996\n";
+    EXPECT_EQ(out.substr(0, expected_start.size()), expected_start);
+    EXPECT_NE(out.find("error iteration 2... \n"), std::string::npos);
+    EXPECT_EQ(image->iteration, 3);
+    for (const auto& chunky : image->chunkybuffer) EXPECT_FALSE(chunky);
+}
+
+TEST_F(Pipeline, DefaultMethodBuildsTheMaskAndPacksTheScreen) {
+    settings().verbose = true;
+    auto image = gradient(2);
+    test::ConsoleCapture console;
+    ASSERT_TRUE(image->generate());
+    EXPECT_EQ(console.out().rfind("creating perception filter...\ngenerating internal perception filter mask...\n", 0),
+              0u);
+    ASSERT_TRUE(image->pfm_mask);
+    for (int f = 0; f < 2; ++f) {
+        for (int i = 0; i < image->palettebuffer_words; ++i) EXPECT_EQ(image->palettebuffer[f][i] & 0xF000, 0);
+    }
+    // The two fields differ (interlace bias) but both hold bitplanes of every line from 1 on.
+    bool fields_differ = false;
+    for (int i = 0; i < image->framebuffer_words; ++i) fields_differ |= image->framebuffer[0][i] != image->framebuffer[1][i];
+    EXPECT_TRUE(fields_differ);
+}
+
+TEST_F(Pipeline, SharedBitmapConvertsOneFieldAndDerivesTwoPalettes) {
+    settings().fieldmode = 1;
+    settings().fields = 1;
+    settings().lace_type = 6;
+    auto image = test::make_screen(320, 4, 1, 5, [](int x, int) {
+        return test::Rgb{static_cast<uint8_t>(x * 255 / 319), 0, 0};
+    });
+    ASSERT_TRUE(image->generate());
+    ASSERT_TRUE(image->palettebuffer[1]);
+    EXPECT_FALSE(image->framebuffer[1]);
+}
+
+}  // namespace
+}  // namespace tsl

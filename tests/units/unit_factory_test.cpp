@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "image/tslimage.h"
+#include "source/image_io.h"
+#include "support/test_support.h"
+#include "units/dither_unit.h"
+#include "units/error_unit.h"
+#include "units/interlace_unit.h"
+
+namespace tsl {
+namespace {
+
+class UnitFactory : public testing::Test {
+protected:
+    void SetUp() override { reset_settings(); }
+    void TearDown() override {
+        close_image_io();
+        reset_settings();
+    }
+    TSLImage_std_dual image_{"x", 16, 4, 4, 3, 0};
+};
+
+template <typename Unit, typename Base>
+bool is(const std::unique_ptr<Base>& unit) {
+    return dynamic_cast<Unit*>(unit.get()) != nullptr;
+}
+
+TEST_F(UnitFactory, InterlaceSelection) {
+    const std::pair<int, bool (*)(const std::unique_ptr<InterlaceUnit>&)> cases[] = {
+        {0, is<InterlaceUnit_NONE, InterlaceUnit>},       {1, is<InterlaceUnit_HORIZONTAL, InterlaceUnit>},
+        {2, is<InterlaceUnit_VERTICAL, InterlaceUnit>},   {3, is<InterlaceUnit_CHECKER, InterlaceUnit>},
+        {4, is<InterlaceUnit_PRNG, InterlaceUnit>},       {5, is<InterlaceUnit_NONE, InterlaceUnit>},
+        {-3, is<InterlaceUnit_NONE, InterlaceUnit>},
+    };
+    for (const auto& [type, check] : cases) {
+        settings().lace_type = type;
+        image_.create_interlace_unit(1);
+        EXPECT_TRUE(check(image_.interlace_unit)) << type;
+        EXPECT_EQ(image_.interlace_unit->field, 1);
+    }
+    settings().lace_type = 6;
+    image_.create_interlace_unit(0);
+    EXPECT_FALSE(image_.interlace_unit);
+}
+
+TEST_F(UnitFactory, DitherSelection) {
+    const std::pair<int, bool (*)(const std::unique_ptr<DitherUnit>&)> cases[] = {
+        {1, is<DitherUnit_PRNG, DitherUnit>},     {2, is<DitherUnit_STIPPLE, DitherUnit>},
+        {3, is<DitherUnit_CPRNG, DitherUnit>},    {4, is<DitherUnit_TINY, DitherUnit>},
+        {5, is<DitherUnit_BAYER4, DitherUnit>},   {6, is<DitherUnit_MESHED, DitherUnit>},
+        {7, is<DitherUnit_PANMAGIC, DitherUnit>}, {8, is<DitherUnit_BAYER8, DitherUnit>},
+    };
+    for (const auto& [type, check] : cases) {
+        settings().dither_type = type;
+        image_.create_dither_unit(0);
+        EXPECT_TRUE(check(image_.dither_unit)) << type;
+    }
+    for (int type : {0, 9, -1}) {
+        settings().dither_type = type;
+        image_.create_dither_unit(0);
+        EXPECT_FALSE(image_.dither_unit) << type;
+    }
+}
+
+struct ErrorCase {
+    int error_type;
+    int spatial_type;
+    std::string message;
+};
+
+class ErrorSelection : public UnitFactory, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorSelection, MakesTheUnitAndSaysSoOnlyWhenVerbose) {
+    settings().error_type = GetParam().error_type;
+    settings().spatialerr_type = GetParam().spatial_type;
+    {
+        test::ConsoleCapture console;
+        image_.create_error_unit();
+        EXPECT_EQ(console.out(), "");
+    }
+    settings().verbose = true;
+    settings().error_iters = 3;
+    test::ConsoleCapture console;
+    image_.create_error_unit();
+    EXPECT_EQ(console.out(), GetParam().message);
+    EXPECT_EQ(static_cast<bool>(image_.error_unit), GetParam().error_type == 1 || GetParam().error_type == 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorSelection,
+    testing::Values(
+        ErrorCase{1, 4, "using FIELD error feedback unit with 99.90% feedback level, 3 iterations...\n"},
+        ErrorCase{2, 0, "using SPATIAL [Floyd-Steinberg] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{2, 1, "using SPATIAL [JaJuNi] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{2, 2, "using SPATIAL [Zhigang-Fan] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{2, 3, "using SPATIAL [Shiau-Fan #1] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{2, 4, "using SPATIAL [Shiau-Fan #2] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{2, 5, "using SPATIAL [Stucki] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{2, 6, "using SPATIAL [Burkes] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{2, 7, "using SPATIAL [Sierra] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{2, 8, "using SPATIAL [Atkinson] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{2, 9, "using SPATIAL [Floyd-Steinberg] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{2, -1, "using SPATIAL [Floyd-Steinberg] error feedback with 99.90% feedback level...\n"},
+        ErrorCase{0, 5, "error feedback disabled...\n"}, ErrorCase{-2, 5, "error feedback disabled...\n"}));
+
+}  // namespace
+}  // namespace tsl
