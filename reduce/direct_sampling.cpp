@@ -1,6 +1,5 @@
 #include "reduce/direct_sampling.h"
 
-#include <climits>
 #include <cstdio>
 
 #include "app/settings.h"
@@ -9,29 +8,10 @@
 namespace tsl {
 
 uint8_t ReduceUnit_DIRECT_SAMPLING::claim_slot(int16_t x, int16_t y, Levels levels) {
-    const unsigned mask = dpt_table != nullptr ? dpt_table[x] : 0u;
-    int best = INT_MAX;
-    uint8_t result = 0;
-    int free_slot = -1;
-    for (int s = 15; s >= 0; --s) {
-        if ((mask >> s) & 1u) continue;
-        const uint16_t word = palettebuffer[entry_index(x, y, s)];
-        if ((word & defined_flag) == 0) {
-            free_slot = s;  // scanning downwards, the last one noted is the lowest
-            continue;
-        }
-        const Levels entry = word_levels(word);
-        const int dr = entry.red - levels.red, dg = entry.green - levels.green, db = entry.blue - levels.blue;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < best) {
-            result = static_cast<uint8_t>(s);
-            if (distance == 0) return result;
-            best = distance;
-        }
-    }
-    if (free_slot < 0) return result;
-    palettebuffer[entry_index(x, y, free_slot)] = compose_word(levels);
-    return static_cast<uint8_t>(free_slot);
+    const SlotScan scan = scan_slots(x, y, levels);
+    if (scan.exact || scan.free_slot < 0) return scan.slot;
+    palettebuffer[entry_index(x, y, scan.free_slot)] = compose_word(levels);
+    return static_cast<uint8_t>(scan.free_slot);
 }
 
 void ReduceUnit_DIRECT_SAMPLING::sample_pixel(int16_t x, int16_t y) {

@@ -77,30 +77,35 @@ uint16_t ReduceUnit::compose_word(Levels levels) const {
                                  levels.green << (green_shift - depth) | levels.blue << (blue_shift - depth));
 }
 
-Levels ReduceUnit::word_levels(uint16_t word) const {
-    return Levels{(word >> (red_shift - depth)) & channel_mask, (word >> (green_shift - depth)) & channel_mask,
-                  (word >> (blue_shift - depth)) & channel_mask};
-}
-
-uint8_t ReduceUnit::nearest_slot(int16_t x, int16_t y, Levels levels) const {
+ReduceUnit::SlotScan ReduceUnit::scan_slots(int16_t x, int16_t y, Levels levels) const {
     const unsigned mask = dpt_table != nullptr ? dpt_table[x] : 0u;
+    const uint16_t* line = palettebuffer + static_cast<ptrdiff_t>(y) * colours_per_line;
+    const int8_t* selectors = pct_table + x * 16;
+    SlotScan scan{0, false, -1};
     int best = INT_MAX;
-    uint8_t result = 0;
     for (int s = 15; s >= 0; --s) {
         if ((mask >> s) & 1u) continue;
-        const uint16_t word = palettebuffer[entry_index(x, y, s)];
-        if ((word & defined_flag) == 0) continue;
+        const uint16_t word = line[selectors[s] * 16 + s];
+        if ((word & defined_flag) == 0) {
+            scan.free_slot = s;  // scanning downwards, the last one noted is the lowest
+            continue;
+        }
         const Levels entry = word_levels(word);
         const int dr = entry.red - levels.red, dg = entry.green - levels.green, db = entry.blue - levels.blue;
         const int distance = dr * dr + dg * dg + db * db;
         if (distance < best) {
-            result = static_cast<uint8_t>(s);
-            if (distance == 0) return result;
+            scan.slot = static_cast<uint8_t>(s);
+            if (distance == 0) {
+                scan.exact = true;
+                return scan;
+            }
             best = distance;
         }
     }
-    return result;
+    return scan;
 }
+
+uint8_t ReduceUnit::nearest_slot(int16_t x, int16_t y, Levels levels) const { return scan_slots(x, y, levels).slot; }
 
 double ReduceUnit::report_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue,
                                 bool remap) {

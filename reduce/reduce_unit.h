@@ -89,7 +89,19 @@ protected:
     size_t entry_index(int16_t x, int16_t y, int slot) const {
         return static_cast<size_t>(y) * colours_per_line + pct_table[x * 16 + slot] * 16 + slot;
     }
-    Levels word_levels(uint16_t word) const;
+    Levels word_levels(uint16_t word) const {
+        return Levels{(word >> (red_shift - depth)) & channel_mask, (word >> (green_shift - depth)) & channel_mask,
+                      (word >> (blue_shift - depth)) & channel_mask};
+    }
+
+    struct SlotScan {
+        uint8_t slot;    // the nearest defined slot, or 0
+        bool exact;      // the slot holds the levels exactly
+        int free_slot;   // the lowest free unmasked slot, or -1
+    };
+    // The search shared by nearest_slot and claim_slot: slots 15 down to 0,
+    // masked ones skipped, an exact match ends it, ties keep the higher slot.
+    SlotScan scan_slots(int16_t x, int16_t y, Levels levels) const;
     void reset_pattern_units();
     double report_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue, bool remap);
 
