@@ -5,21 +5,14 @@
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "support/screen_fixture.h"
+#include "support/settings_fixture.h"
 #include "support/test_support.h"
 
 namespace tsl {
 namespace {
 
-class PerceptionMask : public testing::Test {
+class PerceptionMask : public test::QuietSettings {
 protected:
-    void SetUp() override {
-        reset_settings();
-        settings().quiet = true;
-    }
-    void TearDown() override {
-        close_image_io();
-        reset_settings();
-    }
 
     static RGBQUAD preview(TSLImage& image, int x, int y) {
         RGBQUAD colour{};

@@ -10,21 +10,14 @@
 #include "source/image_io.h"
 #include "source/source_intake.h"
 #include "support/picture_decoder.h"
+#include "support/settings_fixture.h"
 #include "support/test_support.h"
 
 namespace tsl {
 namespace {
 
-class PictureWriter : public testing::Test {
+class PictureWriter : public test::QuietSettings {
 protected:
-    void SetUp() override {
-        reset_settings();
-        settings().quiet = true;
-    }
-    void TearDown() override {
-        close_image_io();
-        reset_settings();
-    }
 
     static std::unique_ptr<TSLImage> screen(int fields, int width = 32, int height = 4, int nskips = 2) {
         if (fields == 2) return std::make_unique<TSLImage_std_dual>("x", width, height, 4, 3, nskips);

@@ -8,6 +8,7 @@
 #include "reduce/direct_sampling.h"
 #include "source/image_io.h"
 #include "support/screen_fixture.h"
+#include "support/settings_fixture.h"
 #include "support/test_support.h"
 #include "units/error_unit.h"
 
@@ -114,16 +115,11 @@ TEST(LcgOrder, VisitsEveryPixelNumberOnce) {
 }
 
 // A whole field reduced by each direct method on a small noisy picture.
-class DirectMethod : public testing::TestWithParam<int> {
+class DirectMethod : public test::QuietSettings, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        reset_settings();
-        settings().quiet = true;
+        QuietSettings::SetUp();
         settings().method = GetParam();
-    }
-    void TearDown() override {
-        close_image_io();
-        reset_settings();
     }
 
     static test::Rgb noise(int x, int y) {

@@ -4,21 +4,14 @@
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
+#include "support/settings_fixture.h"
 #include "support/test_support.h"
 
 namespace tsl {
 namespace {
 
-class SourceIntake : public testing::Test {
+class SourceIntake : public test::QuietSettings {
 protected:
-    void SetUp() override {
-        reset_settings();
-        settings().quiet = true;
-    }
-    void TearDown() override {
-        close_image_io();
-        reset_settings();
-    }
 
     static std::unique_ptr<TSLImage> screen(const std::string& path, int fields = 2, int depth = 4) {
         if (fields == 2) return std::make_unique<TSLImage_std_dual>(path, 320, 200, depth, 3, 2);
