@@ -24,6 +24,11 @@ void prompt_and_wait_for_key();
 template <typename T>
 T* allocate_or_fail(size_t count, const char* what);
 
+// The same without clearing, for storage that is written before it is read
+// (its pages are only taken when first touched).
+template <typename T>
+T* allocate_uncleared_or_fail(size_t count, const char* what);
+
 }  // namespace tsl
 
 #include <new>
@@ -33,6 +38,13 @@ namespace tsl {
 template <typename T>
 T* allocate_or_fail(size_t count, const char* what) {
     T* memory = new (std::nothrow) T[count]();
+    if (memory == nullptr) fail_allocation(what);
+    return memory;
+}
+
+template <typename T>
+T* allocate_uncleared_or_fail(size_t count, const char* what) {
+    T* memory = new (std::nothrow) T[count];
     if (memory == nullptr) fail_allocation(what);
     return memory;
 }

@@ -16,9 +16,7 @@ uint8_t ReduceUnit_DIRECT_SAMPLING::claim_slot(int16_t x, int16_t y, Levels leve
 
 void ReduceUnit_DIRECT_SAMPLING::sample_pixel(int16_t x, int16_t y) {
     const ChannelColour d = dithered_colour(x, y);
-    float er = 0.0f, eg = 0.0f, eb = 0.0f;
-    if (error_unit != nullptr) error_unit->sampling_error(x, y, er, eg, eb);
-    const uint8_t slot = claim_slot(x, y, target_levels({d.red + er, d.green + eg, d.blue + eb}));
+    const uint8_t slot = claim_slot(x, y, target_levels(with_sampling_error(x, y, d)));
     // the reported wanted colour leaves out the error just added
     if (error_unit != nullptr) report_sampling_error(x, y, slot, d.red, d.green, d.blue);
 }
@@ -29,10 +27,7 @@ void ReduceUnit_DIRECT_SAMPLING::remap_pixels() {
         if (error_unit != nullptr) error_unit->set_direction(direction);
         int16_t x = direction > 0 ? 0 : static_cast<int16_t>(width - 1);
         for (int16_t n = 0; n < width; ++n, x = static_cast<int16_t>(x + direction)) {
-            const ChannelColour d = dithered_colour(x, y);
-            float er = 0.0f, eg = 0.0f, eb = 0.0f;
-            if (error_unit != nullptr) error_unit->remap_error(x, y, er, eg, eb);
-            const ChannelColour w{d.red + er, d.green + eg, d.blue + eb};
+            const ChannelColour w = with_remap_error(x, y, dithered_colour(x, y));
             const uint8_t slot = nearest_slot(x, y, target_levels(w));
             if (error_unit != nullptr) report_remap_error(x, y, slot, w.red, w.green, w.blue);
             chunkybuffer[static_cast<size_t>(y) * width + x] = slot;

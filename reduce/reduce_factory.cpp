@@ -5,7 +5,9 @@
 
 #include "app/settings.h"
 #include "image/tslimage.h"
+#include "reduce/bin_balancer.h"
 #include "reduce/direct_sampling.h"
+#include "reduce/reduceunit_som.h"
 
 namespace tsl {
 
@@ -14,7 +16,10 @@ void TSLImage::create_reduce_unit(int field) {
     switch (static_cast<uint32_t>(settings().method)) {
         case 1: reduce_unit = std::make_unique<ReduceUnit_1_SCAN_SUBDIVISION>(*this, field); break;
         case 2: reduce_unit = std::make_unique<ReduceUnit_2_LCG>(*this, field); break;
+        case 3: reduce_unit = std::make_unique<ReduceUnit_3_BIN_BALANCER>(*this, field, BalanceQuality::low); break;
         case 4: reduce_unit = std::make_unique<ReduceUnit_4_SCAN_SUBDIVISION2>(*this, field); break;
+        case 5: reduce_unit = std::make_unique<ReduceUnit_5_SOM>(*this, field); break;
+        case 6: reduce_unit = std::make_unique<ReduceUnit_3_BIN_BALANCER>(*this, field, BalanceQuality::high); break;
         default: reduce_unit = std::make_unique<ReduceUnit_0_SIMPLE>(*this, field); break;
     }
 }

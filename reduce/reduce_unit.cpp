@@ -62,6 +62,20 @@ ChannelColour ReduceUnit::dithered_colour(int16_t x, int16_t y) {
                          (rgb[2] / 255.0f + bias) + offset_blue};
 }
 
+ChannelColour ReduceUnit::with_sampling_error(int16_t x, int16_t y, ChannelColour colour) {
+    if (error_unit == nullptr) return colour;
+    float er = 0.0f, eg = 0.0f, eb = 0.0f;
+    error_unit->sampling_error(x, y, er, eg, eb);
+    return ChannelColour{colour.red + er, colour.green + eg, colour.blue + eb};
+}
+
+ChannelColour ReduceUnit::with_remap_error(int16_t x, int16_t y, ChannelColour colour) {
+    if (error_unit == nullptr) return colour;
+    float er = 0.0f, eg = 0.0f, eb = 0.0f;
+    error_unit->remap_error(x, y, er, eg, eb);
+    return ChannelColour{colour.red + er, colour.green + eg, colour.blue + eb};
+}
+
 Levels ReduceUnit::target_levels(ChannelColour wanted) const {
     const float d = static_cast<float>(max_level);
     auto level = [d](float w) {
@@ -107,17 +121,19 @@ ReduceUnit::SlotScan ReduceUnit::scan_slots(int16_t x, int16_t y, Levels levels)
 
 uint8_t ReduceUnit::nearest_slot(int16_t x, int16_t y, Levels levels) const { return scan_slots(x, y, levels).slot; }
 
-double ReduceUnit::report_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue,
-                                bool remap) {
-    const Levels entry = word_levels(palettebuffer[entry_index(x, y, slot)]);
+ChannelColour3d ReduceUnit::entry_colour(uint16_t word) const {
+    const Levels levels = word_levels(word);
     const double d = max_level;
-    auto channel_error = [d](double wanted, int level) {
-        const double v = std::clamp(level / d, 0.0, 1.0);
-        return static_cast<float>(wanted - v);
-    };
-    const float er = channel_error(red, entry.red);
-    const float eg = channel_error(green, entry.green);
-    const float eb = channel_error(blue, entry.blue);
+    auto channel = [d](int level) { return std::clamp(level / d, 0.0, 1.0); };
+    return ChannelColour3d{channel(levels.red), channel(levels.green), channel(levels.blue)};
+}
+
+double ReduceUnit::report_error(int16_t x, int16_t y, uint8_t slot, ChannelColour3d wanted, double weight,
+                                bool remap) {
+    const ChannelColour3d v = entry_colour(palettebuffer[entry_index(x, y, slot)]);
+    const float er = static_cast<float>((wanted.red - v.red) * weight);
+    const float eg = static_cast<float>((wanted.green - v.green) * weight);
+    const float eb = static_cast<float>((wanted.blue - v.blue) * weight);
     if (remap) {
         error_unit->record_remap_error(x, y, er, eg, eb);
     } else {
@@ -127,11 +143,11 @@ double ReduceUnit::report_error(int16_t x, int16_t y, uint8_t slot, double red, 
 }
 
 double ReduceUnit::report_remap_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue) {
-    return report_error(x, y, slot, red, green, blue, true);
+    return report_error(x, y, slot, {red, green, blue}, 1.0, true);
 }
 
 double ReduceUnit::report_sampling_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue) {
-    return report_error(x, y, slot, red, green, blue, false);
+    return report_error(x, y, slot, {red, green, blue}, 1.0, false);
 }
 
 }  // namespace tsl

@@ -23,6 +23,13 @@ struct ChannelColour {
     float blue;
 };
 
+// A wanted colour as the error reports take it.
+struct ChannelColour3d {
+    double red;
+    double green;
+    double blue;
+};
+
 // Channel levels 0..D at the native depth.
 struct Levels {
     int red;
@@ -85,6 +92,10 @@ protected:
     // Source colour plus interlace bias plus dither offset, from the units in
     // that order.
     ChannelColour dithered_colour(int16_t x, int16_t y);
+    // The colour plus the error the error unit supplies for the palette pass
+    // or the remap pass (unchanged without an error unit).
+    ChannelColour with_sampling_error(int16_t x, int16_t y, ChannelColour colour);
+    ChannelColour with_remap_error(int16_t x, int16_t y, ChannelColour colour);
     // Index of the palette word that slot s shows at pixel (x, y).
     size_t entry_index(int16_t x, int16_t y, int slot) const {
         return static_cast<size_t>(y) * colours_per_line + pct_table[x * 16 + slot] * 16 + slot;
@@ -103,7 +114,11 @@ protected:
     // masked ones skipped, an exact match ends it, ties keep the higher slot.
     SlotScan scan_slots(int16_t x, int16_t y, Levels levels) const;
     void reset_pattern_units();
-    double report_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue, bool remap);
+    // Reports wanted minus entry colour, each error times `weight`, to the
+    // error unit's remap or sampling record; returns the squared error.
+    double report_error(int16_t x, int16_t y, uint8_t slot, ChannelColour3d wanted, double weight, bool remap);
+    // The colour of a palette entry, level / D per channel, in [0, 1].
+    ChannelColour3d entry_colour(uint16_t word) const;
 
     int max_level;  // D = 2^depth - 1
 };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/picture_decoder.h"
 #include "support/test_support.h"
 
 namespace tsl {
@@ -145,6 +146,29 @@ TEST_F(Cli, WidthWithoutTableWritesACleanFileWithoutConversion) {
     EXPECT_EQ(bytes[4], 0x8B);
     EXPECT_TRUE(std::all_of(bytes.begin() + 6, bytes.end(), [](uint8_t b) { return b == 0; }));
 }
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+class AnalyticalMethods : public testing::TestWithParam<std::string> {};
+
+TEST_P(AnalyticalMethods, ConvertToAFileThatDecodesBackTheSameEveryRun) {
+    test::TempDir folder;
+    const auto first = test::run_tsl5({"-q", "-m", GetParam(), "-nnd", "3", "_test2", "-o", "a.TSL"}, folder.path());
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(first.err, "");
+    test::run_tsl5({"-q", "-m", GetParam(), "-nnd", "3", "_test2", "-o", "b.TSL"}, folder.path());
+    const auto bytes = test::read_bytes(folder / "a.TSL");
+    EXPECT_EQ(bytes, test::read_bytes(folder / "b.TSL"));
+    const auto decoded = test::decode_picture(bytes, 48 * 200 - 32);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->bitmaps.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, AnalyticalMethods, testing::Values("3", "5", "6"));
 
 }  // namespace
 }  // namespace tsl

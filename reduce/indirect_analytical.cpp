@@ -1,0 +1,73 @@
+#include "reduce/indirect_analytical.h"
+
+#include <cstdio>
+
+#include "app/console.h"
+#include "app/settings.h"
+#include "image/perception_mask.h"
+#include "units/error_unit.h"
+
+namespace tsl {
+
+ReduceUnit_INDIRECT_ANALYTICAL::ReduceUnit_INDIRECT_ANALYTICAL(TSLImage& image, int field)
+    : ReduceUnit(image, field), pixel_count(static_cast<uint32_t>(width) * static_cast<uint32_t>(height)) {
+    float_mask.reset(allocate_or_fail<float>(pixel_count, "float mask"));
+    wanted.reset(allocate_or_fail<ChannelColour>(pixel_count, "pixel records"));
+    dithered.reset(allocate_or_fail<ChannelColour>(pixel_count, "pixel records"));
+    link_count.reset(allocate_or_fail<int16_t>(pixel_count, "pixel records"));
+}
+
+ReduceUnit_INDIRECT_ANALYTICAL::~ReduceUnit_INDIRECT_ANALYTICAL() = default;
+
+void ReduceUnit_INDIRECT_ANALYTICAL::compute_float_mask() {
+    const ConversionSettings& s = settings();
+    for (uint32_t i = 0; i < pixel_count; ++i) {
+        // without a mask (it is made for every method that uses this base) every pixel weighs alike
+        const uint8_t m = pfm_mask != nullptr ? pfm_mask[i] : 255;
+        float_mask[i] = perception_weight(m, s.pfm_gamma, s.pfm_influence);
+    }
+}
+
+double ReduceUnit_INDIRECT_ANALYTICAL::report_remap_error(int16_t x, int16_t y, uint8_t slot, double red,
+                                                          double green, double blue) {
+    return report_error(x, y, slot, {red, green, blue}, pixel_weight(x, y), true);
+}
+
+double ReduceUnit_INDIRECT_ANALYTICAL::report_sampling_error(int16_t x, int16_t y, uint8_t slot, double red,
+                                                             double green, double blue) {
+    return report_error(x, y, slot, {red, green, blue}, pixel_weight(x, y), false);
+}
+
+void ReduceUnit_INDIRECT_ANALYTICAL::remap_best_match() {
+    if (height < 2) return;
+    for (int16_t y = 1; y < height; ++y) {
+        const int16_t direction = (y & 1) != 0 ? 1 : -1;
+        if (error_unit != nullptr) error_unit->set_direction(direction);
+        int16_t x = direction > 0 ? 0 : static_cast<int16_t>(width - 1);
+        for (int16_t n = 0; n < width; ++n, x = static_cast<int16_t>(x + direction)) {
+            const size_t pixel = static_cast<size_t>(y) * width + x;
+            uint8_t slot = 0;
+            if (link_count[pixel] > 0) {
+                const ChannelColour w = with_remap_error(x, y, dithered[pixel]);
+                slot = nearest_slot(x, y, target_levels(w));
+                if (error_unit != nullptr) report_remap_error(x, y, slot, w.red, w.green, w.blue);
+            }
+            chunkybuffer[pixel] = slot;
+        }
+    }
+}
+
+void ReduceUnit_INDIRECT_ANALYTICAL::warn_full_entry(bool& printed) {
+    if (printed) return;
+    printed = true;
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "error - number of possible pixel references per colour has exceeded fixed limit of (%d)\n"
+                 "\tthis will cause some pixel positions to remain unprocessed and will display incorrect colours\n"
+                 "\teither uses more colour changes per scan to reduce the pixel->colour refcount\n"
+                 "\tor rebuild from source with larger 'max_pixel_references',\n"
+                 "\tor use a reduction method which does not use pixel<->colour association (-m 0,1,2,4)\n",
+                 max_pixel_references);
+}
+
+}  // namespace tsl

@@ -1,0 +1,69 @@
+#pragma once
+// Analytical reduction: every pixel is first associated with all the palette
+// entries it could show, then the entries' colours are solved for. Pixels are
+// weighted by the perception mask.
+
+#include <memory>
+
+#include "reduce/reduce_unit.h"
+
+namespace tsl {
+
+// Entries a pixel can show: one per colour register at most.
+inline constexpr int max_links_per_pixel = 16;
+// The capacity of an entry: more pixels than this cannot link to it.
+inline constexpr int max_pixel_references = 200;
+
+class ReduceUnit_INDIRECT_ANALYTICAL : public ReduceUnit {
+public:
+    ReduceUnit_INDIRECT_ANALYTICAL(TSLImage& image, int field);
+    ~ReduceUnit_INDIRECT_ANALYTICAL() override;
+
+    // As the base reports, each error multiplied by the pixel's weight.
+    double report_remap_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue) override;
+    double report_sampling_error(int16_t x, int16_t y, uint8_t slot, double red, double green, double blue) override;
+
+    uint32_t pixel_count;
+    std::unique_ptr<float[]> float_mask;
+
+protected:
+    // Computes every pixel's weight from the perception mask.
+    void compute_float_mask();
+
+    // Samples the dithered and wanted colours of every pixel of rows 1 on, row
+    // by row, and calls `link(pixel, entry, slot)` for every unmasked slot from
+    // 15 down to 0 (the entry being the palette word that slot shows there).
+    template <typename LinkFunction>
+    void sample_and_link(LinkFunction link);
+
+    // Remaps rows 1 on in serpentine order from the pixels' stored colours;
+    // a pixel without links gets slot 0.
+    void remap_best_match();
+
+    // Prints the five-line warning for a full entry, once per `printed` flag.
+    static void warn_full_entry(bool& printed);
+
+    double pixel_weight(int16_t x, int16_t y) const { return float_mask[static_cast<size_t>(y) * width + x]; }
+
+    std::unique_ptr<ChannelColour[]> wanted;     // dithered plus the palette pass's error
+    std::unique_ptr<ChannelColour[]> dithered;   // dithered alone
+    std::unique_ptr<int16_t[]> link_count;       // entries each pixel is linked to
+};
+
+template <typename LinkFunction>
+void ReduceUnit_INDIRECT_ANALYTICAL::sample_and_link(LinkFunction link) {
+    for (int16_t y = 1; y < height; ++y) {
+        for (int16_t x = 0; x < width; ++x) {
+            const uint32_t pixel = static_cast<uint32_t>(y) * width + x;
+            dithered[pixel] = dithered_colour(x, y);
+            wanted[pixel] = with_sampling_error(x, y, dithered[pixel]);
+            const unsigned mask = dpt_table != nullptr ? dpt_table[x] : 0u;
+            for (int s = 15; s >= 0; --s) {
+                if ((mask >> s) & 1u) continue;
+                link(pixel, static_cast<int32_t>(entry_index(x, y, s)), s);
+            }
+        }
+    }
+}
+
+}  // namespace tsl
