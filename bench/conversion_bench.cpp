@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "app/line_tables.h"
@@ -23,9 +24,9 @@ void quiet_defaults(int method) {
     s.dpt_table = tsl::builtin_dpt;
 }
 
-std::unique_ptr<tsl::TSLImage> loaded_picture() {
+std::unique_ptr<tsl::TSLImage> loaded_picture(int height = 200) {
     const tsl::ConversionSettings& s = tsl::settings();
-    auto image = std::make_unique<tsl::TSLImage_std_dual>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
+    auto image = std::make_unique<tsl::TSLImage_std_dual>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, height,
                                                           s.colour_depth, s.npalettes, s.nskips);
     if (!tsl::load_source(*image, tsl::source_jpeg) || !tsl::sanitise_source(*image)) return nullptr;
     return image;
@@ -43,6 +44,29 @@ void BM_Convert(benchmark::State& state) {
     tsl::close_image_io();
 }
 BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The analytical methods at 100, 200 and 400 lines: time should grow linearly.
+void BM_ConvertAnalytical(benchmark::State& state) {
+    quiet_defaults(static_cast<int>(state.range(0)));
+    const int height = static_cast<int>(state.range(1));
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(height);
+    if (!image) {
+        state.SkipWithError("sample picture could not be loaded");
+        return;
+    }
+    std::FILE* saved = stdout;
+    stdout = std::fopen("/dev/null", "w");  // the methods print their size and progress lines
+    for (auto _ : state) benchmark::DoNotOptimize(image->generate());
+    std::fclose(stdout);
+    stdout = saved;
+    image.reset();
+    tsl::close_image_io();
+}
+BENCHMARK(BM_ConvertAnalytical)
+    ->ArgsProduct({{3, 6}, {100, 200, 400}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{5}, {100, 200, 400}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LoadAndSanitise(benchmark::State& state) {
     quiet_defaults(4);
