@@ -48,6 +48,7 @@ bool TSLImage::convert() {
             if (error_unit) error_unit->begin_field(static_cast<int16_t>(f));
             reduce_field(chunkybuffer[f].get(), palettebuffer[f].get(), f);
         }
+        if (s.diagnostics) run_diagnostics();
         ++iteration;
     }
     for (int f = 0; f < field_count; ++f) encode_planar_field(*this, f);

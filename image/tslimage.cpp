@@ -2,6 +2,7 @@
 
 #include "app/console.h"
 #include "app/settings.h"
+#include "diag/diagnostic_unit.h"
 #include "reduce/reduce_unit.h"
 #include "units/dither_unit.h"
 #include "units/error_unit.h"
@@ -49,6 +50,7 @@ TSLImage::~TSLImage() {
     interlace_unit.reset();
     error_unit.reset();
     reduce_unit.reset();
+    while (!diagnostic_units.empty()) diagnostic_units.pop_back();  // the last made first
     work_bitmap.reset();
     source_bitmap.reset();
 }

@@ -16,6 +16,7 @@ class DitherUnit;
 class InterlaceUnit;
 class ErrorUnit;
 class ReduceUnit;
+class DiagnosticUnit;
 
 inline constexpr int max_field_slots = 4;
 inline constexpr int palette_size = 16;
@@ -48,6 +49,14 @@ public:
     void create_error_unit();
     void create_reduce_unit(int field);
     void create_perception_filter();
+
+    // The diagnostic pass: every measure over the simulated display, then
+    // the field and final images.
+    void run_diagnostics();
+    void build_diagnostic_units();
+    void run_measure(DiagnosticUnit& measure);
+    void draw_field_diagnostic(int field);
+    void draw_final_diagnostic();
 
     // Formats the finished screen and writes it to `path`.
     bool write_output(const std::string& path);
@@ -84,6 +93,7 @@ public:
     std::unique_ptr<InterlaceUnit> interlace_unit;
     std::unique_ptr<ErrorUnit> error_unit;
     std::unique_ptr<ReduceUnit> reduce_unit;
+    std::vector<std::unique_ptr<DiagnosticUnit>> diagnostic_units;
 
 private:
     std::vector<uint8_t> source_rgb_;

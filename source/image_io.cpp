@@ -57,8 +57,10 @@ Bitmap ImageIO::load_tga(const std::string& path) const { return load(FIF_TARGA,
 
 Bitmap ImageIO::load_png(const std::string& path) const { return load(FIF_PNG, "png", path, 0); }
 
+// Every PNG the system writes is a diagnostic picture, written several times
+// a conversion: the fastest deflate level keeps -dg cheap; the pixels are the same.
 bool ImageIO::save_png(FIBITMAP* bitmap, const std::string& path) const {
-    return FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0) == TRUE;
+    return FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_SPEED) == TRUE;
 }
 
 ImageIO& image_io() {

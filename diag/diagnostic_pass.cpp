@@ -1,0 +1,171 @@
+// The screen image's diagnostic pass: simulates what the display shows for
+// every pixel from the chunky buffers, palettes and PCT, and compares it with
+// the source through the measure set.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/settings.h"
+#include "diag/diagnostic_unit.h"
+#include "diag/pixel_writer.h"
+#include "image/tslimage.h"
+#include "source/image_io.h"
+
+namespace tsl {
+
+namespace {
+
+struct Colour {
+    float red, green, blue;
+};
+
+// Reads the colours the pass compares, from the image's plain buffers.
+class ScreenColours {
+public:
+    explicit ScreenColours(TSLImage& image)
+        : image_(image),
+          pct_(settings().pct_table),
+          source_(image.source_rgb()),
+          max_level_(static_cast<float>((1 << image.depth) - 1)) {}
+
+    bool usable() const { return pct_ != nullptr && source_ != nullptr; }
+
+    Colour field(int f, int x, int y) const {
+        const size_t pixel = static_cast<size_t>(y) * image_.xsize + x;
+        const int reg = image_.chunkybuffer[f][pixel];
+        const int palette = pct_[x * 16 + reg];
+        const uint16_t word =
+            image_.palettebuffer[f][static_cast<ptrdiff_t>(y) * image_.colours_per_line + palette * 16 + reg];
+        return Colour{channel(word, image_.red_shift), channel(word, image_.green_shift),
+                      channel(word, image_.blue_shift)};
+    }
+
+    // The mean of the fields, as the alternating display blends them.
+    Colour displayed(int x, int y) const {
+        Colour sum{0.0f, 0.0f, 0.0f};
+        for (int f = 0; f < image_.field_count; ++f) {
+            const Colour c = field(f, x, y);
+            sum.red += c.red;
+            sum.green += c.green;
+            sum.blue += c.blue;
+        }
+        const float share = 1.0f / static_cast<float>(image_.field_count);
+        return Colour{sum.red * share, sum.green * share, sum.blue * share};
+    }
+
+    Colour source(int x, int y) const {
+        const uint8_t* rgb = source_ + (static_cast<size_t>(y) * image_.xsize + x) * 3;
+        return Colour{rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
+    }
+
+private:
+    float channel(uint16_t word, int shift) const {
+        return static_cast<float>((word >> (shift - image_.depth)) & image_.channel_mask) / max_level_;
+    }
+
+    TSLImage& image_;
+    const int8_t* pct_;
+    const uint8_t* source_;
+    float max_level_;
+};
+
+float snap_8bit(float v) {
+    const float scaled = v * 255.0f;
+    if (scaled <= 0.0f) return 0.0f;
+    if (scaled >= 255.0f) return 1.0f;
+    return std::floor(scaled + 0.5f) / 255.0f;
+}
+
+float snap_virtual(float v, float levels) {
+    const float snapped = std::floor(std::clamp(v * levels, 0.0f, levels) + 0.5f) / levels;
+    return std::clamp(snapped, 0.0f, 1.0f);
+}
+
+Colour snap(Colour c, const DiagnosticUnit& measure) {
+    if (measure.mode == grid_8bit) return Colour{snap_8bit(c.red), snap_8bit(c.green), snap_8bit(c.blue)};
+    const float levels = static_cast<float>(((1 << measure.depth) - 1) * measure.field_count);
+    return Colour{snap_virtual(c.red, levels), snap_virtual(c.green, levels), snap_virtual(c.blue, levels)};
+}
+
+void set_pixel(const PixelWriter& writer, int x, int y, Colour c) {
+    writer.set(x, y, diagnostic_byte(c.red * 255.0), diagnostic_byte(c.green * 255.0), diagnostic_byte(c.blue * 255.0));
+}
+
+// Runs `draw(x, y)` over the measured pixels: rows 1 on, left to right.
+template <typename Visit>
+void for_measured_pixels(const TSLImage& image, Visit visit) {
+    for (int y = 1; y < image.ysize; ++y) {
+        for (int x = 0; x < image.xsize; ++x) visit(x, y);
+    }
+}
+
+void announce(const char* line) {
+    if (!settings().quiet) std::puts(line);
+}
+
+}  // namespace
+
+void TSLImage::build_diagnostic_units() {
+    while (!diagnostic_units.empty()) diagnostic_units.pop_back();
+    const auto w = static_cast<int16_t>(xsize), h = static_cast<int16_t>(ysize);
+    const auto d = static_cast<int16_t>(depth), f = static_cast<int16_t>(field_count);
+    diagnostic_units.push_back(std::make_unique<DiagnosticUnit_Bias>(w, h, d, f, grid_8bit, "bias.png"));
+    diagnostic_units.push_back(std::make_unique<DiagnosticUnit_Range>(w, h, d, f, grid_8bit, "none"));
+    diagnostic_units.push_back(std::make_unique<DiagnosticUnit_LinERR>(w, h, d, f, grid_virtual, "linerrnv.png"));
+    diagnostic_units.push_back(std::make_unique<DiagnosticUnit_VecERR>(w, h, d, f, grid_virtual, "vecerrnv.png"));
+    diagnostic_units.push_back(std::make_unique<DiagnosticUnit_SquERR>(w, h, d, f, grid_virtual, "none"));
+    diagnostic_units.push_back(std::make_unique<DiagnosticUnit_LinERR>(w, h, d, f, grid_8bit, "linerr8b.png"));
+    diagnostic_units.push_back(std::make_unique<DiagnosticUnit_VecERR>(w, h, d, f, grid_8bit, "vecerr8b.png"));
+    diagnostic_units.push_back(std::make_unique<DiagnosticUnit_SquERR>(w, h, d, f, grid_8bit, "none"));
+}
+
+void TSLImage::run_measure(DiagnosticUnit& measure) {
+    image_io();
+    const ScreenColours colours(*this);
+    if (!colours.usable()) return;
+    FIBITMAP* bitmap = work_bitmap.get();
+    measure.clear();
+    for_measured_pixels(*this, [&](int x, int y) {
+        const Colour shown = snap(colours.displayed(x, y), measure);
+        const Colour source = snap(colours.source(x, y), measure);
+        measure.accumulate(bitmap, static_cast<int16_t>(x), static_cast<int16_t>(y), shown.red, shown.green,
+                           shown.blue, source.red, source.green, source.blue);
+    });
+    measure.report(bitmap);
+}
+
+void TSLImage::draw_field_diagnostic(int field) {
+    image_io();
+    const ScreenColours colours(*this);
+    if (!colours.usable()) return;
+    const PixelWriter writer(work_bitmap.get());
+    for_measured_pixels(*this, [&](int x, int y) { set_pixel(writer, x, y, colours.field(field, x, y)); });
+}
+
+void TSLImage::draw_final_diagnostic() {
+    image_io();
+    const ScreenColours colours(*this);
+    if (!colours.usable()) return;
+    const PixelWriter writer(work_bitmap.get());
+    for_measured_pixels(*this, [&](int x, int y) { set_pixel(writer, x, y, colours.displayed(x, y)); });
+}
+
+void TSLImage::run_diagnostics() {
+    std::puts("performing diagnostic passes...");
+    build_diagnostic_units();
+    for (const auto& measure : diagnostic_units) run_measure(*measure);
+    if (field_count > 1) {
+        announce("writing field 0 diagnostic...");
+        draw_field_diagnostic(0);
+        image_io().save_png(work_bitmap.get(), "field0.png");
+        announce("writing field 1 diagnostic...");
+        draw_field_diagnostic(1);
+        image_io().save_png(work_bitmap.get(), "field1.png");
+    }
+    announce("writing final diagnostic...");
+    draw_final_diagnostic();
+    image_io().save_png(work_bitmap.get(), "final.png");
+}
+
+}  // namespace tsl

@@ -1,0 +1,108 @@
+#pragma once
+// Diagnostic measures: each accumulates one statistic of the difference
+// between the colour the screen shows and the source colour, may draw a
+// false-colour image of it, and reports the statistic (saving its image).
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "diag/pixel_writer.h"
+
+namespace tsl {
+
+class ImageIO;
+
+// The comparison grids: the 8-bit source grid, or the levels the fields of
+// the screen can show together.
+enum DiagnosticMode : int32_t { grid_8bit = 0, grid_virtual = 1 };
+
+// The bias measured by the last bias report, read by the range measure.
+double& measured_bias();
+
+class DiagnosticUnit {
+public:
+    DiagnosticUnit(int16_t width, int16_t height, int16_t depth, int16_t field_count, int32_t mode,
+                   std::string file_name);
+    virtual ~DiagnosticUnit() = default;
+
+    // One measured pixel; colours in channel units, already on the measure's grid.
+    virtual void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green,
+                            double shown_blue, double source_red, double source_green, double source_blue) = 0;
+    // Saves the image (where the measure has one) and prints the statistic.
+    virtual void report(FIBITMAP* bitmap) = 0;
+    virtual void clear();
+
+    const char* mode_name() const { return mode == grid_virtual ? "virt" : "8bit"; }
+
+    int16_t width;
+    int16_t height;
+    int16_t depth;
+    int16_t field_count;
+    int32_t mode;
+    std::string file_name;
+    double sum = 0.0;
+    double count = 0.0;
+    ImageIO* io;
+
+protected:
+    void draw(FIBITMAP* bitmap, int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue);
+    void save(FIBITMAP* bitmap) const;
+
+private:
+    std::unique_ptr<PixelWriter> writer_;  // for the bitmap last drawn into
+    FIBITMAP* writer_bitmap_ = nullptr;
+};
+
+// The byte of a value: 0 at or below 0, 255 at or above 255, else rounded.
+uint8_t diagnostic_byte(double value);
+
+class DiagnosticUnit_Bias : public DiagnosticUnit {
+public:
+    using DiagnosticUnit::DiagnosticUnit;
+    void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
+                    double source_red, double source_green, double source_blue) override;
+    void report(FIBITMAP* bitmap) override;
+};
+
+class DiagnosticUnit_Range : public DiagnosticUnit {
+public:
+    using DiagnosticUnit::DiagnosticUnit;
+    void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
+                    double source_red, double source_green, double source_blue) override;
+    void report(FIBITMAP* bitmap) override;
+    void clear() override;
+
+    double upper_sum = 0.0;
+    double lower_sum = 0.0;
+    double upper_count = 0.0;
+    double lower_count = 0.0;
+};
+
+class DiagnosticUnit_LinERR : public DiagnosticUnit {
+public:
+    using DiagnosticUnit::DiagnosticUnit;
+    void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
+                    double source_red, double source_green, double source_blue) override;
+    void report(FIBITMAP* bitmap) override;
+};
+
+class DiagnosticUnit_VecERR : public DiagnosticUnit {
+public:
+    using DiagnosticUnit::DiagnosticUnit;
+    void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
+                    double source_red, double source_green, double source_blue) override;
+    void report(FIBITMAP* bitmap) override;
+};
+
+class DiagnosticUnit_SquERR : public DiagnosticUnit {
+public:
+    using DiagnosticUnit::DiagnosticUnit;
+    void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
+                    double source_red, double source_green, double source_blue) override;
+    void report(FIBITMAP* bitmap) override;
+};
+
+}  // namespace tsl

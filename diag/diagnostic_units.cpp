@@ -1,0 +1,155 @@
+#include <cmath>
+#include <cstdio>
+
+#include "diag/diagnostic_unit.h"
+#include "source/image_io.h"
+
+namespace tsl {
+
+namespace {
+
+constexpr double one_step = 1.0 / 255.0;
+constexpr double balance_threshold = 0.000001;
+// A VecERR channel saturates once its error reaches 1/sqrt(128) of the range.
+constexpr double squared_error_gain = 128.0;
+
+}  // namespace
+
+double& measured_bias() {
+    static double bias = 0.0;
+    return bias;
+}
+
+uint8_t diagnostic_byte(double value) {
+    if (value <= 0.0) return 0;
+    if (value >= 255.0) return 255;
+    return static_cast<uint8_t>(std::floor(value + 0.5));
+}
+
+DiagnosticUnit::DiagnosticUnit(int16_t width, int16_t height, int16_t depth, int16_t field_count, int32_t mode,
+                               std::string file_name)
+    : width(width),
+      height(height),
+      depth(depth),
+      field_count(field_count),
+      mode(mode),
+      file_name(std::move(file_name)),
+      io(&image_io()) {}
+
+void DiagnosticUnit::clear() {
+    sum = 0.0;
+    count = 0.0;
+}
+
+void DiagnosticUnit::draw(FIBITMAP* bitmap, int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue) {
+    if (!writer_ || writer_bitmap_ != bitmap) {
+        writer_ = std::make_unique<PixelWriter>(bitmap);
+        writer_bitmap_ = bitmap;
+    }
+    writer_->set(x, y, red, green, blue);
+}
+
+void DiagnosticUnit::save(FIBITMAP* bitmap) const {
+    if (bitmap != nullptr) io->save_png(bitmap, file_name);  // a failed save is not reported
+}
+
+void DiagnosticUnit_Bias::accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green,
+                                     double shown_blue, double source_red, double source_green, double source_blue) {
+    const double dr = shown_red - source_red, dg = shown_green - source_green, db = shown_blue - source_blue;
+    const double l = dr + dg + db;
+    sum += l;
+    count += 3;
+    if (std::fabs(dr) < one_step && std::fabs(dg) < one_step && std::fabs(db) < one_step) {
+        draw(bitmap, x, y, 255, 255, 255);
+    } else if (l > balance_threshold) {
+        draw(bitmap, x, y, 0, 255, 0);
+    } else if (l < -balance_threshold) {
+        draw(bitmap, x, y, 0, 0, 255);
+    } else {
+        draw(bitmap, x, y, 255, 255, 0);  // the errors cancel, but a channel is off
+    }
+}
+
+void DiagnosticUnit_Bias::report(FIBITMAP* bitmap) {
+    save(bitmap);
+    const double bias = sum / count;
+    measured_bias() = bias;
+    std::printf("Bias   = %.6f / 255 (%.4f%%)\n", bias * 255, bias * 100);
+}
+
+void DiagnosticUnit_Range::accumulate(FIBITMAP*, int16_t, int16_t, double shown_red, double shown_green,
+                                      double shown_blue, double source_red, double source_green,
+                                      double source_blue) {
+    const double bias = measured_bias();
+    const double s = ((shown_red - source_red) - bias) + ((shown_green - source_green) - bias) +
+                     ((shown_blue - source_blue) - bias);
+    if ((source_red + source_green + source_blue) / 3 >= 0.5) {
+        upper_sum += s;
+        upper_count += 3;
+    } else {
+        lower_sum -= s;
+        lower_count += 3;
+    }
+    sum += s;
+    count += 3;
+}
+
+void DiagnosticUnit_Range::report(FIBITMAP*) {
+    const double upper = upper_count > 0 ? 255 * upper_sum / upper_count : 0.0;
+    const double lower = lower_count > 0 ? 255 * lower_sum / lower_count : 0.0;
+    std::printf("uRange = %.6f / 255 (%.4f%%)\n", upper, upper / 255 * 100);
+    std::printf("lRange = %.6f / 255 (%.4f%%)\n", lower, lower / 255 * 100);
+    if (std::fabs(upper_sum) > balance_threshold && std::fabs(lower_sum) > balance_threshold) {
+        std::printf("nRange = %.6f\n", upper / lower);
+    }
+}
+
+void DiagnosticUnit_Range::clear() {
+    DiagnosticUnit::clear();
+    upper_sum = lower_sum = upper_count = lower_count = 0.0;
+}
+
+void DiagnosticUnit_LinERR::accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green,
+                                       double shown_blue, double source_red, double source_green,
+                                       double source_blue) {
+    const double dr = std::fabs(shown_red - source_red), dg = std::fabs(shown_green - source_green),
+                 db = std::fabs(shown_blue - source_blue);
+    sum += (dr + dg + db) / 3;
+    count += 1;
+    draw(bitmap, x, y, diagnostic_byte(dr * 255), diagnostic_byte(dg * 255), diagnostic_byte(db * 255));
+}
+
+void DiagnosticUnit_LinERR::report(FIBITMAP* bitmap) {
+    save(bitmap);
+    std::printf("LinERR(%s) = %.6f%%\n", mode_name(), 100 * sum / count);
+}
+
+void DiagnosticUnit_VecERR::accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green,
+                                       double shown_blue, double source_red, double source_green,
+                                       double source_blue) {
+    const double dr = shown_red - source_red, dg = shown_green - source_green, db = shown_blue - source_blue;
+    sum += std::sqrt(dr * dr + dg * dg + db * db);
+    count += 1;
+    draw(bitmap, x, y, diagnostic_byte(dr * dr * squared_error_gain * 255),
+         diagnostic_byte(dg * dg * squared_error_gain * 255), diagnostic_byte(db * db * squared_error_gain * 255));
+}
+
+void DiagnosticUnit_VecERR::report(FIBITMAP* bitmap) {
+    save(bitmap);
+    std::printf("VecERR(%s) = %.6f%%\n", mode_name(), 100 * sum / count);
+}
+
+void DiagnosticUnit_SquERR::accumulate(FIBITMAP*, int16_t, int16_t, double shown_red, double shown_green,
+                                       double shown_blue, double source_red, double source_green,
+                                       double source_blue) {
+    const double dr = shown_red - source_red, dg = shown_green - source_green, db = shown_blue - source_blue;
+    sum += dr * dr + dg * dg + db * db;
+    count += 1;
+}
+
+// The square root of the total divided by the count, as the figure has always been given.
+void DiagnosticUnit_SquERR::report(FIBITMAP*) {
+    std::printf("SquERR(%s) = %.8f\n", mode_name(), std::sqrt(sum) / count);
+}
+
+}  // namespace tsl
