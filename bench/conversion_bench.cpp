@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "app/line_tables.h"
@@ -87,6 +88,34 @@ void BM_WriteFile(benchmark::State& state) {
     tsl::close_image_io();
 }
 BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);
+
+// One diagnostic pass (eight measures, field and final images, PNG writes)
+// over a converted screen, as -dg adds to every error iteration.
+void BM_DiagnosticPass(benchmark::State& state) {
+    quiet_defaults(4);
+    tsl::settings().diagnostics = true;
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture();
+    const auto previous = std::filesystem::current_path();
+    const auto folder = std::filesystem::temp_directory_path() / "tsl5-bench-diagnostics";
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    std::FILE* saved = stdout;
+    stdout = std::fopen("/dev/null", "w");  // the pass prints its statistics
+    tsl::settings().diagnostics = false;
+    image->generate();
+    for (int f = 0; f < 2; ++f) {
+        // the pass reads the chunky buffers, which the conversion releases at its end
+        image->chunkybuffer[f].reset(new uint8_t[320 * 200]());
+    }
+    for (auto _ : state) image->run_diagnostics();
+    std::fclose(stdout);
+    stdout = saved;
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    image.reset();
+    tsl::close_image_io();
+}
+BENCHMARK(BM_DiagnosticPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
