@@ -88,12 +88,11 @@ std::string shell_quote(const std::string& text) {
     return quoted;
 }
 
-}  // namespace
-
-RunResult run_tsl5(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& folder) {
     TempDir streams;
     std::string command = "cd ";
-    command.append(shell_quote(folder.string())).append(" && ").append(shell_quote(TSL5_BINARY));
+    command.append(shell_quote(folder.string())).append(" && ").append(shell_quote(program));
     for (const std::string& arg : args) command.append(" ").append(shell_quote(arg));
     command.append(" </dev/null >").append(shell_quote((streams / "out").string()));
     command.append(" 2>").append(shell_quote((streams / "err").string()));
@@ -103,6 +102,16 @@ RunResult run_tsl5(const std::vector<std::string>& args, const std::filesystem::
     result.out = read_all(streams / "out");
     result.err = read_all(streams / "err");
     return result;
+}
+
+}  // namespace
+
+RunResult run_tsl5(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+    return run_program(TSL5_BINARY, args, folder);
+}
+
+RunResult run_tslview(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+    return run_program(TSLVIEW_BINARY, args, folder);
 }
 
 }  // namespace tsl::test

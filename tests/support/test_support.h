@@ -48,7 +48,8 @@ struct RunResult {
     std::string err;
 };
 
-// Runs the built tsl5 in `folder` with the arguments, standard input empty.
+// Runs the built tsl5 (or tslview) in `folder` with the arguments, standard input empty.
 RunResult run_tsl5(const std::vector<std::string>& args, const std::filesystem::path& folder);
+RunResult run_tslview(const std::vector<std::string>& args, const std::filesystem::path& folder);
 
 }  // namespace tsl::test

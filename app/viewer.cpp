@@ -1,0 +1,214 @@
+#include "app/viewer.h"
+
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/arg_iterator.h"
+#include "app/line_tables.h"
+#include "app/option_values.h"
+#include "app/settings.h"
+#include "app/text_numbers.h"
+#include "output/picture_display.h"
+#include "output/picture_reader.h"
+#include "source/image_io.h"
+
+namespace tsl {
+
+namespace {
+
+const std::vector<OptionSpec>& viewer_options() {
+    static const std::vector<OptionSpec> table = {
+        {"-?", OptionId::help, false},           {"-h", OptionId::help, false},
+        {"--help", OptionId::help, false},       {"-q", OptionId::quiet, false},
+        {"--quiet", OptionId::quiet, false},     {"-o", OptionId::outfile, true},
+        {"--fields", OptionId::field_images, false}, {"--info", OptionId::info, false},
+        {"-pct", OptionId::pct_source, true},    {"--pct-source", OptionId::pct_source, true},
+        {"-cd", OptionId::colour_depth, true},   {"--colour-depth", OptionId::colour_depth, true},
+    };
+    return table;
+}
+
+void print_usage() {
+    std::puts("tslview - show what a picture file puts on the Atari ST/STE screen");
+    std::puts("usage:");
+    std::puts(" tslview [opts] [-o <outfile.png>] file.TSL...");
+    std::puts("");
+    std::puts(" -?, -h, --help\t\t> show help/usage");
+    std::puts(" -q, --quiet\t\t> no progress lines");
+    std::puts(" -o <outfile.png>\t> output name (one input only)");
+    std::puts(" --fields\t\t> also write each field as its own PNG");
+    std::puts(" --info\t\t\t> print a summary instead of writing PNGs");
+    std::puts(" -pct, --pct-source\t> the PCT (.CSV) the conversion used");
+    std::puts(" -cd, --colour-depth\t> st/3 or ste/4 (default) levels");
+}
+
+struct ViewerOptions {
+    bool quiet = false;
+    bool field_images = false;
+    bool info = false;
+    std::string outfile;
+    std::string pct_source;
+    ShownLevels levels = ShownLevels::ste;
+    std::vector<std::string> inputs;
+};
+
+int usage_error(const std::string& text) {
+    std::fprintf(stderr, "tslview: %s (see tslview -h)\n", text.c_str());
+    return 2;
+}
+
+// Returns -1 to go on, or the exit status.
+int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& options) {
+    ArgIterator args(argc, argv, viewer_options());
+    while (args.next()) {
+        if (args.error() != ArgError::none) return usage_error("invalid argument: " + args.reported_text());
+        switch (args.option()->id) {
+            case OptionId::help: print_usage(); return 0;
+            case OptionId::quiet: options.quiet = true; break;
+            case OptionId::field_images: options.field_images = true; break;
+            case OptionId::info: options.info = true; break;
+            case OptionId::outfile: options.outfile = args.value(); break;
+            case OptionId::pct_source: options.pct_source = args.value(); break;
+            case OptionId::colour_depth: {
+                const int depth = colour_depth_from_text(ascii_lower(args.value()));
+                if (depth != 3 && depth != 4) return usage_error("colour depth must be st/3 or ste/4: " + args.value());
+                options.levels = depth == 3 ? ShownLevels::st : ShownLevels::ste;
+                break;
+            }
+            default: break;
+        }
+    }
+    options.inputs = args.inputs();
+    if (options.inputs.empty()) return usage_error("no input files");
+    if (options.inputs.size() > 1 && !options.outfile.empty()) return usage_error("-o takes one input file only");
+    return -1;
+}
+
+// The PNG name of an input: its extension (after the last "." of the file
+// name itself) replaced, or ".png" added.
+std::string png_name(const std::string& input, const std::string& suffix) {
+    const size_t slash = input.rfind('/');
+    const size_t dot = input.rfind('.');
+    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (has_extension ? input.substr(0, dot) : input) + suffix + ".png";
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool save_rgb_png(const std::vector<uint8_t>& rgb, int width, int height, const std::string& path) {
+    Bitmap bitmap(FreeImage_Allocate(width, height, 24, 0, 0, 0));
+    if (!bitmap) return false;
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
+        const uint8_t* in = rgb.data() + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x, line += 3, in += 3) {
+            line[FI_RGBA_RED] = in[0];
+            line[FI_RGBA_GREEN] = in[1];
+            line[FI_RGBA_BLUE] = in[2];
+        }
+    }
+    return image_io().save_png(bitmap.get(), path);
+}
+
+const char* storage_name(int32_t storage) {
+    switch (storage) {
+        case 0: return "compressed";
+        case 1: return "compressed (format 1)";
+        case 2: return "raw";
+        default: return "raw, no header";
+    }
+}
+
+void print_info(const std::string& path, const StoredPicture& picture, const DisplaySetup& setup) {
+    std::printf("%s: %d x %d, %d field%s, storage format %d (%s)\n", path.c_str(), picture.width, picture.height,
+                picture.field_count, picture.field_count == 2 ? "s" : "", picture.storage, storage_name(picture.storage));
+    if (picture.field_count == 2) {
+        std::printf("  second field: bitmap %s, palette %s\n", picture.bitmap_delta ? "as delta" : "in full",
+                    picture.palette_delta ? "as delta" : "in full");
+    }
+    std::printf("  sections:");
+    for (size_t bytes : picture.section_bytes) std::printf(" %zu", bytes);
+    std::printf(" bytes\n");
+    const std::vector<uint8_t> rgb = render_picture(picture, setup, -1);
+    size_t least = SIZE_MAX, most = 0, total = 0;
+    for (int y = 1; y < picture.height; ++y) {
+        std::set<uint32_t> colours;
+        const uint8_t* line = rgb.data() + static_cast<size_t>(y) * picture.width * 3;
+        for (int x = 0; x < picture.width; ++x) {
+            colours.insert(uint32_t{line[3 * x]} << 16 | uint32_t{line[3 * x + 1]} << 8 | line[3 * x + 2]);
+        }
+        least = std::min(least, colours.size());
+        most = std::max(most, colours.size());
+        total += colours.size();
+    }
+    std::printf("  colours per line (as shown): min %zu, mean %.1f, max %zu\n", least,
+                static_cast<double>(total) / (picture.height - 1), most);
+}
+
+bool view_file(const std::string& path, const ViewerOptions& options, const DisplaySetup& setup) {
+    std::vector<uint8_t> bytes;
+    if (!read_file(path, bytes)) {
+        std::fprintf(stderr, "tslview: %s: cannot read the file\n", path.c_str());
+        return false;
+    }
+    std::string error;
+    const std::optional<StoredPicture> picture = read_picture(bytes, setup.layout, error);
+    if (!picture) {
+        std::fprintf(stderr, "tslview: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    if (picture->width != setup.layout.headerless_width) {
+        std::fprintf(stderr, "tslview: %s: the picture is %d pixels wide but the PCT describes %d columns\n",
+                     path.c_str(), picture->width, setup.layout.headerless_width);
+        return false;
+    }
+    if (options.info) {
+        print_info(path, *picture, setup);
+        return true;
+    }
+    const std::string output = options.outfile.empty() ? png_name(path, "") : options.outfile;
+    std::vector<std::pair<std::string, int>> images = {{output, -1}};
+    if (options.field_images) {
+        for (int f = 0; f < picture->field_count; ++f) images.emplace_back(png_name(output, ".field" + std::to_string(f)), f);
+    }
+    for (const auto& [name, field] : images) {
+        if (!save_rgb_png(render_picture(*picture, setup, field), picture->width, picture->height, name)) {
+            std::fprintf(stderr, "tslview: %s: cannot write %s\n", path.c_str(), name.c_str());
+            return false;
+        }
+        if (!options.quiet) std::printf("%s -> %s\n", path.c_str(), name.c_str());
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_viewer(int argc, const char* const* argv) {
+    ViewerOptions options;
+    if (const int status = parse_viewer_options(argc, argv, options); status >= 0) return status;
+
+    ConversionSettings& s = settings();
+    s.quiet = true;  // the library's open and close lines are not the viewer's
+    s.pct_source = options.pct_source;
+    if (read_pct(s)) return 1;  // the reader has said what is wrong
+    if (s.pct_table == nullptr) return usage_error("no PCT for this width");
+    const DisplaySetup setup{s.pct_table, PictureLayout{s.npalettes, s.nskips, s.xsize}, options.levels};
+
+    bool all_shown = true;
+    for (const std::string& input : options.inputs) all_shown = view_file(input, options, setup) && all_shown;
+    close_image_io();
+    return all_shown ? 0 : 1;
+}
+
+}  // namespace tsl
