@@ -6,11 +6,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "app/line_tables.h"
 #include "app/settings.h"
 #include "image/tslimage.h"
+#include "output/picture_display.h"
+#include "output/picture_reader.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
 
@@ -116,6 +121,28 @@ void BM_DiagnosticPass(benchmark::State& state) {
     tsl::close_image_io();
 }
 BENCHMARK(BM_DiagnosticPass)->Unit(benchmark::kMillisecond);
+
+// Reading a 320 x 200 two-field file back and rendering the display, as
+// tslview does before its PNG write.
+void BM_ReadAndRender(benchmark::State& state) {
+    quiet_defaults(4);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture();
+    image->generate();
+    const auto path = std::filesystem::temp_directory_path() / "tsl5-bench-read.TSL";
+    image->write_output(path.string());
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(path);
+    const tsl::DisplaySetup setup{tsl::builtin_pct, tsl::PictureLayout{}, tsl::ShownLevels::ste};
+    for (auto _ : state) {
+        std::string error;
+        const auto picture = tsl::read_picture(bytes, setup.layout, error);
+        benchmark::DoNotOptimize(tsl::render_picture(*picture, setup, -1));
+    }
+    image.reset();
+    tsl::close_image_io();
+}
+BENCHMARK(BM_ReadAndRender)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
