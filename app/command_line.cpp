@@ -62,6 +62,7 @@ ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettin
 void parse_command_line(int argc, const char* const* argv) {
     const ParseOutcome stop = parse_arguments(argc, argv, settings());
     if (!stop) return;
+    if (stop->prompt) std::puts("press any key...");
     if (stop->wait_for_key) wait_for_key();
     exit_process(stop->status);
 }

@@ -10,11 +10,6 @@ void wait_for_key() {
     (void)std::getchar();
 }
 
-void prompt_and_wait_for_key() {
-    std::puts("press any key...");
-    wait_for_key();
-}
-
 void exit_process(int status) {
     std::fflush(stdout);
     std::fflush(stderr);

@@ -10,9 +10,6 @@ namespace tsl {
 // Reads one character from standard input (returns at once on a closed or empty input).
 void wait_for_key();
 
-// Prints the line "press any key..." on standard output and waits for a key.
-void prompt_and_wait_for_key();
-
 // Ends the process with `status` after flushing both streams.
 [[noreturn]] void exit_process(int status);
 

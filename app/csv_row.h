@@ -11,11 +11,17 @@ namespace tsl {
 
 using CsvRow = std::vector<std::string>;
 
-// Reads the next line and splits it at commas. Returns false when the stream
+// The longest line a table may hold; no valid table comes near it, and a
+// longer one (a binary file, a device that never ends a line) is refused.
+inline constexpr size_t max_csv_line = 1 << 20;
+
+enum class CsvRead { row, end, line_too_long };
+
+// Reads the next line and splits it at commas. Returns end when the stream
 // is exhausted. An empty line gives a row without cells; a comma right before
 // the line end adds no empty cell; a carriage return right before the line
 // feed is dropped.
-bool read_csv_row(std::istream& in, CsvRow& row);
+CsvRead read_csv_row(std::istream& in, CsvRow& row);
 
 // Every character other than 0-9, "-" and "x" becomes a blank, then the
 // leading decimal integer is read (no digits give 0).

@@ -8,9 +8,10 @@ namespace tsl {
 
 namespace {
 
-ParseOutcome read_dpt_rows(ConversionSettings& s, std::istream& in, int32_t& entries) {
+ParseOutcome read_dpt_cells(ConversionSettings& s, std::istream& in, int32_t& entries) {
     CsvRow row;
-    while (read_csv_row(in, row)) {
+    for (CsvRead read = read_csv_row(in, row); read != CsvRead::end; read = read_csv_row(in, row)) {
+        if (read == CsvRead::line_too_long) return fatal_input_error("error - line too long in DPT file!\n");
         if (row.empty()) continue;
         if (row.size() > max_dpt_cells) return fatal_input_error("error - invalid number of columns in DPT file!\n");
         for (const std::string& cell : row) {
@@ -34,13 +35,18 @@ ParseOutcome read_dpt(ConversionSettings& s) {
         }
         return std::nullopt;
     }
-    s.dpt_storage.reset(new uint16_t[static_cast<size_t>(s.xsize)]());
-    s.dpt_table = s.dpt_storage.get();
     std::ifstream in(s.dpt_source, std::ios::binary);
     if (!s.quiet) std::printf("reading user-defined DPT (dynamic point table / colour masks)...\n");
+    // a file that cannot be opened is read as one without rows: too few entries
+    return read_dpt_rows(s, in);
+}
+
+ParseOutcome read_dpt_rows(ConversionSettings& s, std::istream& in) {
+    s.dpt_storage.reset(new uint16_t[static_cast<size_t>(s.xsize)]());
+    s.dpt_table = s.dpt_storage.get();
     int32_t entries = 0;
     if (in) {
-        if (ParseOutcome stop = read_dpt_rows(s, in, entries)) return stop;
+        if (ParseOutcome stop = read_dpt_cells(s, in, entries)) return stop;
     }
     if (entries != s.xsize) {
         return fatal_input_error("error - too few entries (%d) in DPT file! should correspond to display width (%d).\n",

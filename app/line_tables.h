@@ -4,6 +4,7 @@
 // for a 320-pixel line of three palettes, and the readers of user CSV files.
 
 #include <cstdint>
+#include <istream>
 
 #include "app/parse_stop.h"
 #include "app/settings.h"
@@ -25,5 +26,10 @@ ParseOutcome read_pct(ConversionSettings& s);
 
 // Settles dpt_table; runs after read_pct.
 ParseOutcome read_dpt(ConversionSettings& s);
+
+// The rows of an opened PCT or DPT file (what read_pct and read_dpt do once
+// the file is open), for reading from any stream.
+ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in);
+ParseOutcome read_dpt_rows(ConversionSettings& s, std::istream& in);
 
 }  // namespace tsl

@@ -12,8 +12,7 @@ ParseStop fatal_input_error(const char* format, ...) {
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fflush(stderr);
-    std::puts("press any key...");
-    return ParseStop{1, true};
+    return ParseStop{1, true, true};
 }
 
 }  // namespace tsl

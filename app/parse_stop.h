@@ -10,13 +10,14 @@ namespace tsl {
 struct ParseStop {
     int status = 1;
     bool wait_for_key = false;
+    bool prompt = false;  // print "press any key..." before waiting
 };
 
 // Empty when parsing goes on.
 using ParseOutcome = std::optional<ParseStop>;
 
-// A fatal input error: the formatted message goes to the error stream, then
-// "press any key..." to the output stream; the stop reads one key and exits with 1.
+// A fatal input error: the formatted message goes to the error stream; the
+// stop prints "press any key...", reads one key and exits with 1.
 ParseStop fatal_input_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // An option error: the message is already printed; exit with 1 at once.

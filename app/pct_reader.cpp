@@ -63,12 +63,16 @@ ParseOutcome store_data_row(ConversionSettings& s, const CsvRow& row, int32_t co
     return std::nullopt;
 }
 
+}  // namespace
+
 ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in) {
+    allocate_pct(s);
     int32_t row_limit = s.xsize;
     int32_t data_rows = 0;
     bool first_row = true;
     CsvRow row;
-    while (read_csv_row(in, row)) {
+    for (CsvRead read = read_csv_row(in, row); read != CsvRead::end; read = read_csv_row(in, row)) {
+        if (read == CsvRead::line_too_long) return fatal_input_error("error - line too long in PCT file!\n");
         if (row.empty()) continue;
         if (row.size() < 2 || row.size() > max_pct_cells) {
             return fatal_input_error("error - invalid number of columns in PCT file!\n");
@@ -86,8 +90,6 @@ ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in) {
     return std::nullopt;
 }
 
-}  // namespace
-
 ParseOutcome read_pct(ConversionSettings& s) {
     if (s.pct_source.empty()) {
         if (s.xsize == builtin_table_width) {
@@ -99,7 +101,6 @@ ParseOutcome read_pct(ConversionSettings& s) {
         }
         return std::nullopt;
     }
-    allocate_pct(s);
     std::ifstream in(s.pct_source, std::ios::binary);
     if (!s.quiet) std::printf("reading user-defined PCT (pixel conversion / timing table)...\n");
     if (!in) return fatal_input_error("error - could not open PCT file [%s]!\n", s.pct_source.c_str());

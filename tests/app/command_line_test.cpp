@@ -222,7 +222,7 @@ TEST_P(FatalInputError, GoesToErrorStreamAndWaitsForKey) {
     EXPECT_EQ(p.stop->status, 1);
     EXPECT_TRUE(p.stop->wait_for_key);
     EXPECT_EQ(p.err, GetParam().message);
-    EXPECT_EQ(p.out.substr(p.out.size() - 17), "press any key...\n");
+    EXPECT_TRUE(p.stop->prompt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -51,15 +51,21 @@ TEST(BuiltinDpt, MasksOneRegisterWhereItIsReloaded) {
 TEST(CsvRow, SplitsAtCommasWithoutTrailingEmptyCell) {
     std::istringstream in("1,2,3\n\n4,,5,\r\nlast\r");
     CsvRow row;
-    ASSERT_TRUE(read_csv_row(in, row));
+    ASSERT_EQ(read_csv_row(in, row), CsvRead::row);
     EXPECT_EQ(row, (CsvRow{"1", "2", "3"}));
-    ASSERT_TRUE(read_csv_row(in, row));
+    ASSERT_EQ(read_csv_row(in, row), CsvRead::row);
     EXPECT_TRUE(row.empty());
-    ASSERT_TRUE(read_csv_row(in, row));
+    ASSERT_EQ(read_csv_row(in, row), CsvRead::row);
     EXPECT_EQ(row, (CsvRow{"4", "", "5"}));
-    ASSERT_TRUE(read_csv_row(in, row));
+    ASSERT_EQ(read_csv_row(in, row), CsvRead::row);
     EXPECT_EQ(row, (CsvRow{"last\r"}));
-    EXPECT_FALSE(read_csv_row(in, row));
+    EXPECT_EQ(read_csv_row(in, row), CsvRead::end);
+}
+
+TEST(CsvRow, EndlessLineIsRefused) {
+    std::istringstream in(std::string(max_csv_line + 1, '0'));
+    CsvRow row;
+    EXPECT_EQ(read_csv_row(in, row), CsvRead::line_too_long);
 }
 
 TEST(CsvCells, DecimalAndMaskValuesAfterCleanUp) {
@@ -178,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"0\n", "", "error - invalid number of columns in PCT file!\n"},
         BadTable{"0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", "", "error - invalid number of columns in PCT file!\n"},
         BadTable{"0,1\n", "1\n", "error - too few entries (1) in DPT file! should correspond to display width (320).\n"},
-        BadTable{"", std::string(769 * 2, ','), "error - invalid number of columns in DPT file!\n"}));
+        BadTable{"", std::string(769 * 2, ','), "error - invalid number of columns in DPT file!\n"},
+        BadTable{std::string(2 << 20, '1'), "", "error - line too long in PCT file!\n"},
+        BadTable{"", std::string(2 << 20, ' ').insert(0, "0,"), "error - line too long in DPT file!\n"}));
 
 TEST_F(UserTables, TooManyRowsOrEntriesAreRefused) {
     s_.quiet = true;
