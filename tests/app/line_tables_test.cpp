@@ -135,7 +135,7 @@ TEST_F(UserTables, ProfileRowResizesTheTableAndIsEchoed) {
 TEST_F(UserTables, ShortTablesKeepPaletteZeroAndVerboseCountsRows) {
     s_.verbose = true;
     s_.quiet = true;
-    const TableRun run = read_tables(rows(100, "0,1"), rows(10, "1" + std::string(32, ',')));
+    const TableRun run = read_tables(rows(100, "0,1"), rows(10, std::string(32, ',').insert(0, 1, '1')));
     ASSERT_FALSE(run.stop) << run.err;
     EXPECT_EQ(run.out, "100 rows read from CSV\n320 entries read from CSV\n");
     EXPECT_EQ(s_.pct_table[99 * 16 + 1], 1);
