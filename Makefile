@@ -6,7 +6,11 @@ SANITIZE ?= OFF
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DSANITIZE=$(SANITIZE)
 DEMO_DIR ?= $(BUILD_DIR)/demo
 
-.PHONY: all deps configure build test demo bench clean
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+ASAN_DIR ?= build-asan
+
+.PHONY: all deps configure build test test-sanitized fuzz demo bench clean
 
 all: build
 
@@ -22,6 +26,20 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
 
+# The whole suite again under the address and undefined-behaviour sanitizers.
+test-sanitized: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DTSL5_BUILD_BENCH=OFF
+	cmake --build $(ASAN_DIR)
+	ctest --test-dir $(ASAN_DIR) --output-on-failure -j2
+
+# Every fuzz target for FUZZ_SECONDS, built with clang's libFuzzer.
+fuzz: deps
+	@tools/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTSL5_FUZZ=ON \
+	  -DTSL5_BUILD_TESTS=OFF -DTSL5_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR)
+	tools/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 demo: build
 	@tools/demo $(BUILD_DIR)/tsl5 $(DEMO_DIR)
 
@@ -29,4 +47,4 @@ bench: build
 	$(BUILD_DIR)/bench/tsl5_bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

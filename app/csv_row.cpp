@@ -14,27 +14,25 @@ std::string blank_foreign_characters(std::string cell) {
     return cell;
 }
 
-// Reads up to the next line feed (not kept); false at the end of the stream
-// or when the line grows past the limit.
-bool read_line(std::istream& in, std::string& line, bool& ended_by_line_feed, bool& too_long) {
+enum class LineRead { line, end, too_long, failed };
+
+// Reads up to the next line feed (not kept). Reading through the stream, not
+// its buffer, turns a failing read into a state instead of an exception.
+LineRead read_line(std::istream& in, std::string& line, bool& ended_by_line_feed) {
     line.clear();
     ended_by_line_feed = false;
-    too_long = false;
-    std::streambuf* buffer = in.rdbuf();
     bool any = false;
-    for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
         any = true;
         if (c == '\n') {
             ended_by_line_feed = true;
-            return true;
+            return LineRead::line;
         }
-        if (line.size() >= max_csv_line) {
-            too_long = true;
-            return false;
-        }
+        if (line.size() >= max_csv_line) return LineRead::too_long;
         line.push_back(static_cast<char>(c));
     }
-    return any;
+    if (in.bad()) return LineRead::failed;
+    return any ? LineRead::line : LineRead::end;
 }
 
 }  // namespace
@@ -42,8 +40,13 @@ bool read_line(std::istream& in, std::string& line, bool& ended_by_line_feed, bo
 CsvRead read_csv_row(std::istream& in, CsvRow& row) {
     row.clear();
     std::string line;
-    bool ended_by_line_feed = false, too_long = false;
-    if (!read_line(in, line, ended_by_line_feed, too_long)) return too_long ? CsvRead::line_too_long : CsvRead::end;
+    bool ended_by_line_feed = false;
+    switch (read_line(in, line, ended_by_line_feed)) {
+        case LineRead::end: return CsvRead::end;
+        case LineRead::too_long: return CsvRead::line_too_long;
+        case LineRead::failed: return CsvRead::unreadable;
+        case LineRead::line: break;
+    }
     if (ended_by_line_feed && !line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) return CsvRead::row;
 

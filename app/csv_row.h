@@ -15,10 +15,10 @@ using CsvRow = std::vector<std::string>;
 // longer one (a binary file, a device that never ends a line) is refused.
 inline constexpr size_t max_csv_line = 1 << 20;
 
-enum class CsvRead { row, end, line_too_long };
+enum class CsvRead { row, end, line_too_long, unreadable };
 
 // Reads the next line and splits it at commas. Returns end when the stream
-// is exhausted. An empty line gives a row without cells; a comma right before
+// is exhausted, unreadable when reading fails (a folder, say). An empty line gives a row without cells; a comma right before
 // the line end adds no empty cell; a carriage return right before the line
 // feed is dropped.
 CsvRead read_csv_row(std::istream& in, CsvRow& row);

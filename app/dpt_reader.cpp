@@ -12,6 +12,7 @@ ParseOutcome read_dpt_cells(ConversionSettings& s, std::istream& in, int32_t& en
     CsvRow row;
     for (CsvRead read = read_csv_row(in, row); read != CsvRead::end; read = read_csv_row(in, row)) {
         if (read == CsvRead::line_too_long) return fatal_input_error("error - line too long in DPT file!\n");
+        if (read == CsvRead::unreadable) break;  // like a file that cannot be opened: the entries so far
         if (row.empty()) continue;
         if (row.size() > max_dpt_cells) return fatal_input_error("error - invalid number of columns in DPT file!\n");
         for (const std::string& cell : row) {

@@ -73,6 +73,9 @@ ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in) {
     CsvRow row;
     for (CsvRead read = read_csv_row(in, row); read != CsvRead::end; read = read_csv_row(in, row)) {
         if (read == CsvRead::line_too_long) return fatal_input_error("error - line too long in PCT file!\n");
+        if (read == CsvRead::unreadable) {
+            return fatal_input_error("error - could not read PCT file [%s]!\n", s.pct_source.c_str());
+        }
         if (row.empty()) continue;
         if (row.size() < 2 || row.size() > max_pct_cells) {
             return fatal_input_error("error - invalid number of columns in PCT file!\n");

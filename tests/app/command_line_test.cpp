@@ -237,6 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "error - 'shared palette' field mode requires fields==2 for colour reduction\n"},
         FatalCase{{"-fm", "1", "a.jpg"}, "error - 'shared bitmap' field mode requires fields==1 for colour reduction\n"},
         FatalCase{{"-pct", "/nonexistent/table.csv", "a.jpg"}, "error - could not open PCT file [/nonexistent/table.csv]!\n"},
+        FatalCase{{"-pct", "/", "a.jpg"}, "error - could not read PCT file [/]!\n"},
+        FatalCase{{"-dpt", "/", "a.jpg"}, "error - too few entries (0) in DPT file! should correspond to display width (320).\n"},
         FatalCase{{"-dpt", "/nonexistent/table.csv", "a.jpg"},
                   "error - too few entries (0) in DPT file! should correspond to display width (320).\n"}));
 

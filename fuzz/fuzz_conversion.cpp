@@ -1,0 +1,118 @@
+// Whole conversions of tiny random pictures (2 to 48 pixels a side) with
+// random tables and settings: every one converts, writes its file, and every
+// file with a picture in it reads back to the screen that was written.
+
+#include <FreeImage.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/settings.h"
+#include "fuzz_support.h"
+#include "image/tslimage.h"
+#include "output/picture_reader.h"
+#include "source/image_io.h"
+
+namespace {
+
+bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s) {
+    s.quiet = true;
+    s.xsize = in.in_range(2, 48);
+    s.ysize = in.in_range(2, 48);
+    s.fields = in.in_range(0, 2);
+    s.fieldmode = in.in_range(0, 2);
+    s.colour_depth = in.in_range(3, 5);
+    s.method = in.in_range(0, 6);
+    s.lace_type = in.in_range(0, 6);
+    s.dither_type = in.in_range(0, 8);
+    s.error_type = in.in_range(0, 2);
+    s.spatialerr_type = in.in_range(0, 8);
+    s.error_iters = in.in_range(1, 3);
+    s.storage = in.in_range(0, 4);
+    s.nn_depth = in.in_range(1, 3);
+    s.nn_breadth = 0.01f + in.byte() / 256.0f;
+    s.dither_level = (in.byte() - 128) / 16.0f;
+    s.error_level = in.byte() / 255.0f;
+    s.pfm_gamma = in.byte() / 8.0f;
+    s.pfm_influence = in.byte() / 255.0f;
+    s.npalettes = in.in_range(1, 4);
+    s.nskips = in.in_range(0, 255) % (s.npalettes * s.ysize);
+    // the two field-mode conflicts are refused by the command line
+    if ((s.fieldmode == 2 && s.fields == 1) || (s.fieldmode == 1 && s.fields == 2)) return false;
+    if (tsl::apply_combination_rules(s)) return false;
+    return s.colour_depth <= 5;
+}
+
+std::unique_ptr<tsl::TSLImage> make_image(const tsl::ConversionSettings& s, tsl::fuzz::InputBytes& in) {
+    std::unique_ptr<tsl::TSLImage> image;
+    if (s.fields == 2) {
+        image = std::make_unique<tsl::TSLImage_std_dual>("fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
+                                                         s.nskips);
+    } else {
+        image = std::make_unique<tsl::TSLImage_std_sgl>("fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
+                                                        s.nskips);
+    }
+    tsl::image_io();
+    image->source_bitmap.reset(FreeImage_Allocate(s.xsize, s.ysize, 24, 0, 0, 0));
+    for (int y = 0; y < s.ysize; ++y) {
+        for (int x = 0; x < s.xsize; ++x) {
+            RGBQUAD colour{};
+            colour.rgbRed = in.byte();
+            colour.rgbGreen = in.byte();
+            colour.rgbBlue = in.byte();
+            FreeImage_SetPixelColor(image->source_bitmap.get(), x, y, &colour);
+        }
+    }
+    return image;
+}
+
+void check_file_reads_back(const tsl::TSLImage& image, const tsl::ConversionSettings& s) {
+    std::ifstream in("out.TSL", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string error;
+    const auto picture = tsl::read_picture(bytes, tsl::PictureLayout{s.npalettes, s.nskips, s.xsize}, error);
+    if (s.storage == 4) {
+        if (picture) __builtin_trap();
+        return;
+    }
+    if (!picture) __builtin_trap();
+    for (int f = 0; f < picture->field_count; ++f) {
+        const uint16_t* written = image.framebuffer[f] ? image.framebuffer[f].get() : image.framebuffer[0].get();
+        for (int i = 0; i < image.framebuffer_words; ++i) {
+            if (picture->bitmaps[f][static_cast<size_t>(i)] != written[i]) __builtin_trap();
+        }
+        for (int i = s.nskips * 16; i < image.palettebuffer_words; ++i) {
+            if (picture->palettes[f][static_cast<size_t>(i)] != image.palettebuffer[f][i]) __builtin_trap();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    tsl::fuzz::quiet_scratch_process();
+    tsl::fuzz::InputBytes in(data, size);
+    tsl::reset_settings();
+    tsl::ConversionSettings& s = tsl::settings();
+    if (!choose_settings(in, s)) return 0;
+    std::vector<int8_t> pct(static_cast<size_t>(s.xsize) * 16);
+    for (auto& selector : pct) selector = static_cast<int8_t>(in.byte() % (2 * s.npalettes) - s.npalettes);
+    std::vector<uint16_t> dpt(static_cast<size_t>(s.xsize));
+    const bool masked = in.byte() & 1;
+    for (auto& mask : dpt) mask = static_cast<uint16_t>(in.byte() << 8 | in.byte());
+    s.pct_table = pct.data();
+    s.dpt_table = masked ? dpt.data() : nullptr;
+
+    auto image = make_image(s, in);
+    if (!image->generate()) __builtin_trap();
+    const bool compressed = s.storage <= 1;
+    const bool written = image->write_output("out.TSL");
+    if (written != (!compressed || s.xsize >= 16)) __builtin_trap();
+    if (written) check_file_reads_back(*image, s);
+    image.reset();
+    tsl::close_image_io();
+    return 0;
+}
