@@ -30,6 +30,7 @@ const std::vector<OptionSpec>& viewer_options() {
         {"--fields", OptionId::field_images, false}, {"--info", OptionId::info, false},
         {"-pct", OptionId::pct_source, true},    {"--pct-source", OptionId::pct_source, true},
         {"-cd", OptionId::colour_depth, true},   {"--colour-depth", OptionId::colour_depth, true},
+        {"-f", OptionId::fields, true},          {"--fields-stored", OptionId::fields, true},
     };
     return table;
 }
@@ -46,6 +47,7 @@ void print_usage() {
     std::puts(" --info\t\t\t> print a summary instead of writing PNGs");
     std::puts(" -pct, --pct-source\t> the PCT (.CSV) the conversion used");
     std::puts(" -cd, --colour-depth\t> st/3 or ste/4 (default) levels");
+    std::puts(" -f, --fields-stored\t> 1 or 2: fields of a file without header (-s 3)");
 }
 
 struct ViewerOptions {
@@ -55,6 +57,7 @@ struct ViewerOptions {
     std::string outfile;
     std::string pct_source;
     ShownLevels levels = ShownLevels::ste;
+    int32_t headerless_fields = 0;
     std::vector<std::string> inputs;
 };
 
@@ -75,6 +78,12 @@ int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& optio
             case OptionId::info: options.info = true; break;
             case OptionId::outfile: options.outfile = args.value(); break;
             case OptionId::pct_source: options.pct_source = args.value(); break;
+            case OptionId::fields: {
+                const int64_t fields = read_leading_integer(args.value());
+                if (fields != 1 && fields != 2) return usage_error("field count must be 1 or 2: " + args.value());
+                options.headerless_fields = static_cast<int32_t>(fields);
+                break;
+            }
             case OptionId::colour_depth: {
                 const int depth = colour_depth_from_text(ascii_lower(args.value()));
                 if (depth != 3 && depth != 4) return usage_error("colour depth must be st/3 or ste/4: " + args.value());
@@ -203,7 +212,8 @@ int run_viewer(int argc, const char* const* argv) {
     s.pct_source = options.pct_source;
     if (read_pct(s)) return 1;  // the reader has said what is wrong
     if (s.pct_table == nullptr) return usage_error("no PCT for this width");
-    const DisplaySetup setup{s.pct_table, PictureLayout{s.npalettes, s.nskips, s.xsize}, options.levels};
+    const DisplaySetup setup{s.pct_table, PictureLayout{s.npalettes, s.nskips, s.xsize, options.headerless_fields},
+                             options.levels};
 
     bool all_shown = true;
     for (const std::string& input : options.inputs) all_shown = view_file(input, options, setup) && all_shown;

@@ -4,6 +4,7 @@
 
 #include <FreeImage.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -73,12 +74,17 @@ void check_file_reads_back(const tsl::TSLImage& image, const tsl::ConversionSett
     std::ifstream in("out.TSL", std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string error;
-    const auto picture = tsl::read_picture(bytes, tsl::PictureLayout{s.npalettes, s.nskips, s.xsize}, error);
+    const int fields = s.fields == 2 || s.fieldmode == 1 ? 2 : 1;
+    const auto picture = tsl::read_picture(bytes, tsl::PictureLayout{s.npalettes, s.nskips, s.xsize, fields}, error);
     if (s.storage == 4) {
         if (picture) __builtin_trap();
         return;
     }
-    if (!picture) __builtin_trap();
+    if (!picture) {
+        std::fprintf(stderr, "written file not read back: %s (%d x %d, storage %d, fields %d, palettes %d, skips %d)\n",
+                     error.c_str(), s.xsize, s.ysize, s.storage, s.fields, s.npalettes, s.nskips);
+        __builtin_trap();
+    }
     for (int f = 0; f < picture->field_count; ++f) {
         const uint16_t* written = image.framebuffer[f] ? image.framebuffer[f].get() : image.framebuffer[0].get();
         for (int i = 0; i < image.framebuffer_words; ++i) {

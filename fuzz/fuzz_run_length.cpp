@@ -8,9 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Stretch the input into long runs now and then, so the long codes and
     // the pending limit are reached.
+    constexpr size_t most_units = 100000;
     std::vector<uint8_t> units;
-    for (size_t i = 0; i < size; ++i) {
-        const size_t repeat = (i + 1 < size && data[i] == 0xFF) ? size_t{data[++i]} * 160 + 1 : 1;
+    for (size_t i = 0; i < size && units.size() < most_units; ++i) {
+        const size_t repeat = (i + 1 < size && data[i] == 0xFF) ? size_t{data[++i]} * 130 + 1 : 1;
         units.insert(units.end(), repeat, data[i]);
     }
     std::vector<uint8_t> section(units.size() * 2 + 16);

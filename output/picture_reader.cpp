@@ -156,6 +156,7 @@ bool infer_headerless(size_t length, const PictureLayout& layout, StoredPicture&
     const size_t skipped = 2 * static_cast<size_t>(layout.nskips) * 16;
     int matches = 0;
     for (int fields = 1; fields <= 2; ++fields) {
+        if (layout.headerless_fields != 0 && fields != layout.headerless_fields) continue;
         if (length % fields != 0) continue;
         const size_t per_field = length / fields + skipped;
         if (per_field % line_bytes != 0) continue;
@@ -167,7 +168,7 @@ bool infer_headerless(size_t length, const PictureLayout& layout, StoredPicture&
     }
     if (matches == 1) return true;
     error = matches == 0 ? "length fits no headerless picture of this width and palette layout"
-                         : "length fits both a one- and a two-field headerless picture";
+                         : "length fits both a one- and a two-field headerless picture: give the field count";
     return false;
 }
 

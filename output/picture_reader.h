@@ -18,6 +18,9 @@ struct PictureLayout {
     int32_t npalettes = 3;
     int32_t nskips = 2;
     int32_t headerless_width = 320;
+    // The field count of a headerless file, when known (1 or 2); 0 finds it
+    // from the length, which without skipped palettes can fit both.
+    int32_t headerless_fields = 0;
 };
 
 struct StoredPicture {
