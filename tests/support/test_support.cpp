@@ -64,16 +64,16 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string data_file(const std::string& name) { return std::string(TSL5_TEST_DATA) + "/" + name; }
-
-namespace {
-
-std::string read_all(const std::filesystem::path& path) {
+std::string read_file_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+std::string data_file(const std::string& name) { return std::string(TSL5_TEST_DATA) + "/" + name; }
+
+namespace {
 
 std::string shell_quote(const std::string& text) {
     std::string quoted = "'";
@@ -99,8 +99,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     const int raw = std::system(command.c_str());
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = read_all(streams / "out");
-    result.err = read_all(streams / "err");
+    result.out = read_file_text(streams / "out");
+    result.err = read_file_text(streams / "err");
     return result;
 }
 

@@ -40,6 +40,7 @@ private:
 };
 
 std::vector<uint8_t> read_bytes(const std::filesystem::path& path);
+std::string read_file_text(const std::filesystem::path& path);
 std::string data_file(const std::string& name);
 
 struct RunResult {
