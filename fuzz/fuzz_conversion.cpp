@@ -34,7 +34,7 @@ bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s) {
     s.error_iters = in.in_range(1, 3);
     s.storage = in.in_range(0, 4);
     s.nn_depth = in.in_range(1, 3);
-    s.nn_breadth = 0.01f + in.byte() / 256.0f;
+    s.nn_breadth = 0.01f + in.byte() / 258.0f;  // the command line's range, 0.01 to 1
     s.dither_level = (in.byte() - 128) / 16.0f;
     s.error_level = in.byte() / 255.0f;
     s.pfm_gamma = in.byte() / 8.0f;

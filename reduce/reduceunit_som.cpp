@@ -84,7 +84,9 @@ void ReduceUnit_5_SOM::neighbourhood_for(double radius, float* table) {
 void ReduceUnit_5_SOM::train() {
     const ConversionSettings& s = settings();
     const uint32_t count = pixel_count;
-    const auto presented = static_cast<uint32_t>(std::floor(double(count) * double(s.nn_breadth)));
+    // the breadth is at most 1 (the command line sees to it); never present more pixels than there are
+    const auto presented =
+        std::min(count, static_cast<uint32_t>(std::floor(double(count) * std::max(0.0, double(s.nn_breadth)))));
     std::vector<uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     shuffle_generator().seed(seed_generator());
