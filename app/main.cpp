@@ -1,9 +1,18 @@
 #include <cstdio>
+#include <new>
 
+#include "app/console.h"
 #include "app/driver.h"
+#include "app/memory_limit.h"
 
 int main(int argc, char** argv) {
-    const int status = tsl::run(argc, argv);
-    std::fflush(stdout);
-    return status;
+    tsl::limit_memory_to_physical();
+    try {
+        const int status = tsl::run(argc, argv);
+        std::fflush(stdout);
+        return status;
+    } catch (const std::bad_alloc&) {
+        // the buffers that are checked name themselves; this is everything else
+        tsl::fail_allocation("conversion");
+    }
 }

@@ -1,9 +1,18 @@
 #include <cstdio>
+#include <new>
 
+#include "app/memory_limit.h"
 #include "app/viewer.h"
 
 int main(int argc, char** argv) {
-    const int status = tsl::run_viewer(argc, argv);
-    std::fflush(stdout);
-    return status;
+    tsl::limit_memory_to_physical();
+    try {
+        const int status = tsl::run_viewer(argc, argv);
+        std::fflush(stdout);
+        return status;
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fputs("tslview: out of memory\n", stderr);
+        return 1;
+    }
 }

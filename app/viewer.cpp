@@ -31,6 +31,7 @@ const std::vector<OptionSpec>& viewer_options() {
         {"-pct", OptionId::pct_source, true},    {"--pct-source", OptionId::pct_source, true},
         {"-cd", OptionId::colour_depth, true},   {"--colour-depth", OptionId::colour_depth, true},
         {"-f", OptionId::fields, true},          {"--fields-stored", OptionId::fields, true},
+        {"-x", OptionId::xsize, true},           {"--xsize", OptionId::xsize, true},
     };
     return table;
 }
@@ -48,6 +49,7 @@ void print_usage() {
     std::puts(" -pct, --pct-source\t> the PCT (.CSV) the conversion used");
     std::puts(" -cd, --colour-depth\t> st/3 or ste/4 (default) levels");
     std::puts(" -f, --fields-stored\t> 1 or 2: fields of a file without header (-s 3)");
+    std::puts(" -x, --xsize\t\t> the width given to tsl5 with a PCT without profile row (320)");
 }
 
 struct ViewerOptions {
@@ -58,6 +60,7 @@ struct ViewerOptions {
     std::string pct_source;
     ShownLevels levels = ShownLevels::ste;
     int32_t headerless_fields = 0;
+    int32_t width = 320;
     std::vector<std::string> inputs;
 };
 
@@ -78,6 +81,12 @@ int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& optio
             case OptionId::info: options.info = true; break;
             case OptionId::outfile: options.outfile = args.value(); break;
             case OptionId::pct_source: options.pct_source = args.value(); break;
+            case OptionId::xsize: {
+                const int64_t width = read_leading_integer(args.value());
+                if (width < 2 || width > max_picture_side) return usage_error("invalid width: " + args.value());
+                options.width = static_cast<int32_t>(width);
+                break;
+            }
             case OptionId::fields: {
                 const int64_t fields = read_leading_integer(args.value());
                 if (fields != 1 && fields != 2) return usage_error("field count must be 1 or 2: " + args.value());
@@ -210,6 +219,7 @@ int run_viewer(int argc, const char* const* argv) {
     ConversionSettings& s = settings();
     s.quiet = true;  // the library's open and close lines are not the viewer's
     s.pct_source = options.pct_source;
+    s.xsize = options.width;
     if (read_pct(s)) return 1;  // the reader has said what is wrong
     if (s.pct_table == nullptr) return usage_error("no PCT for this width");
     const DisplaySetup setup{s.pct_table, PictureLayout{s.npalettes, s.nskips, s.xsize, options.headerless_fields},

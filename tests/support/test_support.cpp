@@ -89,10 +89,10 @@ std::string shell_quote(const std::string& text) {
 }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& folder) {
+                      const std::filesystem::path& folder, const std::string& prefix = "") {
     TempDir streams;
     std::string command = "cd ";
-    command.append(shell_quote(folder.string())).append(" && ").append(shell_quote(program));
+    command.append(shell_quote(folder.string())).append(" && ").append(prefix).append(shell_quote(program));
     for (const std::string& arg : args) command.append(" ").append(shell_quote(arg));
     command.append(" </dev/null >").append(shell_quote((streams / "out").string()));
     command.append(" 2>").append(shell_quote((streams / "err").string()));
@@ -112,6 +112,11 @@ RunResult run_tsl5(const std::vector<std::string>& args, const std::filesystem::
 
 RunResult run_tslview(const std::vector<std::string>& args, const std::filesystem::path& folder) {
     return run_program(TSLVIEW_BINARY, args, folder);
+}
+
+RunResult run_tsl5_limited(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                           long kilobytes) {
+    return run_program(TSL5_BINARY, args, folder, "ulimit -v " + std::to_string(kilobytes) + " && ");
 }
 
 }  // namespace tsl::test
