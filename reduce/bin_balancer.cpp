@@ -49,10 +49,7 @@ void ReduceUnit_3_BIN_BALANCER::prepare() {
                     high ? 6 : 3, high ? "HIGH" : "LOW");
     }
     std::fill(bins_.get(), bins_.get() + bin_count, Bin{0, 0});
-    std::fill(link_count.get(), link_count.get() + pixel_count, int16_t{0});
-    std::fill(wanted.get(), wanted.get() + pixel_count, ChannelColour{0, 0, 0});
-    std::fill(dithered.get(), dithered.get() + pixel_count, ChannelColour{0, 0, 0});
-    compute_float_mask();
+    prepare_pixels();
 }
 
 void ReduceUnit_3_BIN_BALANCER::generate_bins() {

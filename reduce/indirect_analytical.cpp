@@ -1,5 +1,6 @@
 #include "reduce/indirect_analytical.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/console.h"
@@ -19,7 +20,10 @@ ReduceUnit_INDIRECT_ANALYTICAL::ReduceUnit_INDIRECT_ANALYTICAL(TSLImage& image, 
 
 ReduceUnit_INDIRECT_ANALYTICAL::~ReduceUnit_INDIRECT_ANALYTICAL() = default;
 
-void ReduceUnit_INDIRECT_ANALYTICAL::compute_float_mask() {
+void ReduceUnit_INDIRECT_ANALYTICAL::prepare_pixels() {
+    std::fill(link_count.get(), link_count.get() + pixel_count, int16_t{0});
+    std::fill(wanted.get(), wanted.get() + pixel_count, ChannelColour{0, 0, 0});
+    std::fill(dithered.get(), dithered.get() + pixel_count, ChannelColour{0, 0, 0});
     const ConversionSettings& s = settings();
     for (uint32_t i = 0; i < pixel_count; ++i) {
         // without a mask (it is made for every method that uses this base) every pixel weighs alike

@@ -27,8 +27,9 @@ public:
     std::unique_ptr<float[]> float_mask;
 
 protected:
-    // Computes every pixel's weight from the perception mask.
-    void compute_float_mask();
+    // Clears every pixel's colours and links and computes its weight from
+    // the perception mask: the start of every palette pass.
+    void prepare_pixels();
 
     // Samples the dithered and wanted colours of every pixel of rows 1 on, row
     // by row, and calls `link(pixel, entry, slot)` for every unmasked slot from

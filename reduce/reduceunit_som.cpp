@@ -49,10 +49,7 @@ void ReduceUnit_5_SOM::prepare() {
         std::printf("reducing field %d of %d / method 5 (self organising network / map)...\n", field, field_count);
     }
     std::fill(neurons_.get(), neurons_.get() + neuron_count, Neuron{});
-    std::fill(link_count.get(), link_count.get() + pixel_count, int16_t{0});
-    std::fill(wanted.get(), wanted.get() + pixel_count, ChannelColour{0, 0, 0});
-    std::fill(dithered.get(), dithered.get() + pixel_count, ChannelColour{0, 0, 0});
-    compute_float_mask();
+    prepare_pixels();
 }
 
 void ReduceUnit_5_SOM::generate_neurons() {
