@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
         return status;
     } catch (const std::bad_alloc&) {
         // the buffers that are checked name themselves; this is everything else
-        tsl::fail_allocation("conversion");
+        tsl::fail_allocation("conversion data");
     }
 }

@@ -16,7 +16,9 @@ void limit_memory_to_physical() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long page_size = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || page_size <= 0) return;
-    const rlim_t physical = static_cast<rlim_t>(pages) * static_cast<rlim_t>(page_size);
+    // leave an eighth for the system and other processes, so that what is
+    // granted can also be touched
+    const rlim_t physical = static_cast<rlim_t>(pages) / 8 * 7 * static_cast<rlim_t>(page_size);
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0) return;
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= physical) return;  // already tighter
