@@ -56,8 +56,10 @@ public:
 // line and subdividing it ever more finely.
 std::vector<int> subdivision_order(int width);
 
-// The pixel numbers that the method-2 sequence visits, in order, for a field
-// of width x height (all of 0..N-1, N the power of two above the pixel count).
+// The method-2 visiting sequence over pixel numbers: a full-period
+// congruential sequence modulo N, the smallest power of two above the pixel
+// count, starting near the middle of the field. Numbers from the pixel count
+// on are visited too and skipped by the caller.
 uint64_t lcg_order_modulus(int64_t pixels);
 uint64_t lcg_order_start(int64_t pixels);
 inline uint64_t lcg_order_next(uint64_t q, uint64_t modulus) { return (2049u * q + 4651u) & (modulus - 1); }

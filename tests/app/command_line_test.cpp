@@ -68,16 +68,20 @@ struct AcceptedCase {
     int32_t expected;
 };
 
-class AcceptedIntegerOption : public testing::TestWithParam<AcceptedCase> {};
-
-TEST_P(AcceptedIntegerOption, StoresTheValue) {
+// Parses the case's arguments with a test card as input; the settings must be accepted.
+template <typename Case>
+void expect_stored(const Case& c) {
     ConversionSettings s;
-    std::vector<std::string> args = GetParam().args;
+    std::vector<std::string> args = c.args;
     args.push_back("_test0");
     const Parsed p = parse(s, args);
     ASSERT_FALSE(p.stop) << p.out;
-    EXPECT_EQ(s.*GetParam().field, GetParam().expected);
+    EXPECT_EQ(s.*c.field, c.expected);
 }
+
+class AcceptedIntegerOption : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedIntegerOption, StoresTheValue) { expect_stored(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AcceptedIntegerOption,
@@ -111,14 +115,7 @@ struct NumberCase {
 
 class AcceptedNumberOption : public testing::TestWithParam<NumberCase> {};
 
-TEST_P(AcceptedNumberOption, StoresTheValue) {
-    ConversionSettings s;
-    std::vector<std::string> args = GetParam().args;
-    args.push_back("_test0");
-    const Parsed p = parse(s, args);
-    ASSERT_FALSE(p.stop) << p.out;
-    EXPECT_EQ(s.*GetParam().field, GetParam().expected);
-}
+TEST_P(AcceptedNumberOption, StoresTheValue) { expect_stored(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AcceptedNumberOption,
                          testing::Values(NumberCase{{"-dl=-0.5"}, &ConversionSettings::dither_level, -0.5f},
