@@ -93,6 +93,9 @@ TEST_F(Cli, SameInputGivesTheSameBytesEveryRun) {
     const auto first = test::read_bytes(file("first.TSL"));
     EXPECT_GT(first.size(), 6u);
     EXPECT_EQ(first, test::read_bytes(file("second.TSL")));
+    ASSERT_EQ(run_tsl5({"-q", "_test2", "-o", "card1.TSL"}, folder_.path()).status, 0);
+    ASSERT_EQ(run_tsl5({"-q", "_test2", "-o", "card2.TSL"}, folder_.path()).status, 0);
+    EXPECT_EQ(test::read_bytes(file("card1.TSL")), test::read_bytes(file("card2.TSL")));
 }
 
 TEST_F(Cli, DepthBeyondTheScreenModelEndsTheRunBeforeAnyTask) {
