@@ -72,32 +72,50 @@ void ReduceUnit_3_BIN_BALANCER::generate_bins() {
     if (verbose) std::printf("max pixel refs per bin = %d\n", max_refs);
 }
 
-float ReduceUnit_3_BIN_BALANCER::pair_term(uint32_t a, uint32_t b) const {
-    const float f = 1.0f - (1.0f - float_mask[a]) * (1.0f - float_mask[b]);
-    const ChannelColour& ua = wanted[a];
-    const ChannelColour& ub = wanted[b];
+float ReduceUnit_3_BIN_BALANCER::pair_term(const ChannelColour& ua, float wa, const ChannelColour& ub, float wb) {
+    const float f = 1.0f - (1.0f - wa) * (1.0f - wb);
     const float dr = ub.red - ua.red, dg = ub.green - ua.green, db = ub.blue - ua.blue;
     const float d2 = (dr * dr + dg * dg) + db * db;
     return (f * f) * d2;
 }
 
 void ReduceUnit_3_BIN_BALANCER::compute_all_sums() {
+    // The bin's colours and weights side by side, so that the terms of one
+    // reference against all later ones are computed in one vectorisable loop
+    // (the same float operations in the same order as pair_term).
+    float red[max_pixel_references], green[max_pixel_references], blue[max_pixel_references];
+    float complement[max_pixel_references];  // 1 - weight
+    float terms[max_pixel_references];
     for (int32_t b = 0; b < bin_count; ++b) {
         Reference* refs = bin_references(b);
         const int n = bins_[b].count;
         for (int i = 0; i < n; ++i) {
+            const ChannelColour& c = wanted[refs[i].pixel];
+            red[i] = c.red;
+            green[i] = c.green;
+            blue[i] = c.blue;
+            complement[i] = 1.0f - float_mask[refs[i].pixel];
             refs[i].sum = 0.0;
             refs[i].nonzero_terms = 0;
         }
         for (int i = 0; i < n; ++i) {
             for (int j = i + 1; j < n; ++j) {
-                const float term = pair_term(refs[i].pixel, refs[j].pixel);
-                if (term == 0.0f) continue;
-                refs[i].sum += term;
-                refs[j].sum += term;
-                ++refs[i].nonzero_terms;
-                ++refs[j].nonzero_terms;
+                const float f = 1.0f - complement[i] * complement[j];
+                const float dr = red[j] - red[i], dg = green[j] - green[i], db = blue[j] - blue[i];
+                terms[j] = (f * f) * ((dr * dr + dg * dg) + db * db);
             }
+            // terms are never negative, so adding a zero term changes no sum
+            double sum = refs[i].sum;
+            int32_t nonzero = refs[i].nonzero_terms;
+            for (int j = i + 1; j < n; ++j) {
+                sum += terms[j];
+                refs[j].sum += terms[j];
+                const int32_t counted = terms[j] != 0.0f;
+                nonzero += counted;
+                refs[j].nonzero_terms += counted;
+            }
+            refs[i].sum = sum;
+            refs[i].nonzero_terms = nonzero;
         }
     }
 }
@@ -117,9 +135,12 @@ void ReduceUnit_3_BIN_BALANCER::remove_reference(int32_t bin_index, int position
     Reference* refs = bin_references(bin_index);
     const int last = --bins_[bin_index].count;
     const uint32_t leaving = refs[position].pixel;
+    const ChannelColour leaving_colour = wanted[leaving];
+    const float leaving_weight = float_mask[leaving];
     for (int i = 0; i <= last; ++i) {
         if (i == position) continue;
-        const float term = pair_term(refs[i].pixel, leaving);
+        const uint32_t other = refs[i].pixel;
+        const float term = pair_term(wanted[other], float_mask[other], leaving_colour, leaving_weight);
         if (term == 0.0f) continue;
         refs[i].sum -= term;
         if (--refs[i].nonzero_terms == 0) refs[i].sum = 0.0;

@@ -60,7 +60,7 @@ private:
     Reference* bin_references(int32_t bin) { return &refs_[static_cast<size_t>(bin) * max_pixel_references]; }
     // The cost term of a pair of pixels: (f * f) * squared colour distance,
     // with f = 1 - (1 - wa) * (1 - wb), in float. Symmetric in a and b.
-    float pair_term(uint32_t a, uint32_t b) const;
+    static float pair_term(const ChannelColour& ua, float wa, const ChannelColour& ub, float wb);
     void remove_reference(int32_t bin, int position);
     void balance();
 
