@@ -88,10 +88,10 @@ ArgIterator::ArgIterator(int argc, const char* const* argv, const std::vector<Op
 const OptionSpec* ArgIterator::look_up(const std::string& name, ArgError& error) const {
     const OptionSpec* partial = nullptr;
     int partial_matches = 0;
-    for (const OptionSpec& spec : table_) {
-        if (name == spec.text) return &spec;
-        if (is_proper_prefix_match(name, spec.text)) {
-            partial = &spec;
+    for (const OptionSpec& candidate : table_) {
+        if (name == candidate.text) return &candidate;
+        if (is_proper_prefix_match(name, candidate.text)) {
+            partial = &candidate;
             ++partial_matches;
         }
     }

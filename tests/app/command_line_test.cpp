@@ -227,9 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FatalCase{{}, "error - no input files specified!\n"},
         FatalCase{{"."}, "error - no input files specified!\n"},
-        FatalCase{{"-o", "x.bin", "a.jpg", "b.jpg"},
-                  "error - multiple inputs can't be converted to a single file! remove [-o <outfile>] from spec "
-                  "for batching\n"},
+        // clang-format off
+        FatalCase{{"-o", "x.bin", "a.jpg", "b.jpg"}, "error - multiple inputs can't be converted to a single file! remove [-o <outfile>] from spec for batching\n"},
+        // clang-format on
         FatalCase{{"-f", "1", "-fm", "2", "a.jpg"},
                   "error - 'shared palette' field mode requires fields==2 for colour reduction\n"},
         FatalCase{{"-fm", "1", "a.jpg"}, "error - 'shared bitmap' field mode requires fields==1 for colour reduction\n"},
