@@ -38,7 +38,6 @@ struct StoredPicture {
     std::vector<uint16_t> palettes[2];
 
     int32_t framebuffer_words() const { return height * (width / 16) * 4; }
-    int32_t colours_per_line(const PictureLayout& layout) const { return layout.npalettes * 16; }
 };
 
 // The largest width and height the converter writes.
