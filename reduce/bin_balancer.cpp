@@ -53,23 +53,19 @@ void ReduceUnit_3_BIN_BALANCER::prepare() {
 }
 
 void ReduceUnit_3_BIN_BALANCER::generate_bins() {
-    const bool verbose = settings().verbose;
-    if (verbose) std::puts("generating colour bins...");
-    int max_refs = 0;
-    sample_and_link([&](uint32_t pixel, int32_t bin_index, int slot) {
+    link_pixels_to_entries([&](uint32_t pixel, int32_t bin_index, int slot) {
         Bin& target = bins_[bin_index];
         target.slot = static_cast<uint8_t>(slot);
         if (target.count >= max_pixel_references) {
             warn_full_entry(full_bin_warning_printed);
-            return;
+            return 0;
         }
         bin_references(bin_index)[target.count] = Reference{pixel, 0.0f, 0.0, 0};
         const size_t link = size_t{pixel} * max_links_per_pixel + static_cast<size_t>(link_count[pixel]++);
         candidates_[link] = bin_index;
         reference_of_[link] = target.count++;
-        max_refs = std::max<int>(max_refs, target.count);
+        return static_cast<int>(target.count);
     });
-    if (verbose) std::printf("max pixel refs per bin = %d\n", max_refs);
 }
 
 float ReduceUnit_3_BIN_BALANCER::pair_term(const ChannelColour& ua, float wa, const ChannelColour& ub, float wb) {

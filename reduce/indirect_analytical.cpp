@@ -61,6 +61,8 @@ void ReduceUnit_INDIRECT_ANALYTICAL::remap_best_match() {
     }
 }
 
+bool ReduceUnit_INDIRECT_ANALYTICAL::verbose_output() { return settings().verbose; }
+
 void ReduceUnit_INDIRECT_ANALYTICAL::warn_full_entry(bool& printed) {
     if (printed) return;
     printed = true;

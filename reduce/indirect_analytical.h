@@ -3,6 +3,7 @@
 // entries it could show, then the entries' colours are solved for. Pixels are
 // weighted by the perception mask.
 
+#include <cstdio>
 #include <memory>
 
 #include "reduce/reduce_unit.h"
@@ -37,12 +38,20 @@ protected:
     template <typename LinkFunction>
     void sample_and_link(LinkFunction link);
 
+    // The palette pass's linking step shared by both methods: samples every
+    // pixel and offers it each entry it could show. `add(pixel, entry, slot)`
+    // links it and returns the entry's new reference count, or 0 when the
+    // entry is full. Prints the verbose frame lines with the largest count.
+    template <typename AddLink>
+    void link_pixels_to_entries(AddLink add);
+
     // Remaps rows 1 on in serpentine order from the pixels' stored colours;
     // a pixel without links gets slot 0.
     void remap_best_match();
 
     // Prints the five-line warning for a full entry, once per `printed` flag.
     static void warn_full_entry(bool& printed);
+    static bool verbose_output();
 
     double pixel_weight(int16_t x, int16_t y) const { return float_mask[static_cast<size_t>(y) * width + x]; }
 
@@ -65,6 +74,18 @@ void ReduceUnit_INDIRECT_ANALYTICAL::sample_and_link(LinkFunction link) {
             }
         }
     }
+}
+
+template <typename AddLink>
+void ReduceUnit_INDIRECT_ANALYTICAL::link_pixels_to_entries(AddLink add) {
+    const bool verbose = verbose_output();
+    if (verbose) std::puts("generating colour bins...");
+    int max_refs = 0;
+    sample_and_link([&](uint32_t pixel, int32_t entry, int slot) {
+        const int count = add(pixel, entry, slot);
+        if (count > max_refs) max_refs = count;
+    });
+    if (verbose) std::printf("max pixel refs per bin = %d\n", max_refs);
 }
 
 }  // namespace tsl

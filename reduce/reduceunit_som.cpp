@@ -53,10 +53,7 @@ void ReduceUnit_5_SOM::prepare() {
 }
 
 void ReduceUnit_5_SOM::generate_neurons() {
-    const bool verbose = settings().verbose;
-    if (verbose) std::puts("generating colour bins...");
-    int max_refs = 0;
-    sample_and_link([&](uint32_t pixel, int32_t index, int slot) {
+    link_pixels_to_entries([&](uint32_t pixel, int32_t index, int slot) {
         Neuron& n = neurons_[index];
         // a grey ramp from black at slot 0 to white at slot 15
         n.slot = static_cast<uint8_t>(slot);
@@ -64,13 +61,12 @@ void ReduceUnit_5_SOM::generate_neurons() {
         std::fill(std::begin(n.momentum), std::end(n.momentum), 0.0);
         if (n.count >= max_pixel_references) {
             warn_full_entry(full_neuron_warning_printed);
-            return;
+            return 0;
         }
         ++n.count;
         links_[size_t{pixel} * max_links_per_pixel + static_cast<size_t>(link_count[pixel]++)] = Link{index, 0.0};
-        max_refs = std::max<int>(max_refs, n.count);
+        return static_cast<int>(n.count);
     });
-    if (verbose) std::printf("max pixel refs per bin = %d\n", max_refs);
 }
 
 void ReduceUnit_5_SOM::neighbourhood_for(double radius, float* table) {
