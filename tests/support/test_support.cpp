@@ -114,6 +114,10 @@ RunResult run_tslview(const std::vector<std::string>& args, const std::filesyste
     return run_program(TSLVIEW_BINARY, args, folder);
 }
 
+RunResult run_tslrom(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+    return run_program(TSLROM_BINARY, args, folder);
+}
+
 RunResult run_tsl5_limited(const std::vector<std::string>& args, const std::filesystem::path& folder,
                            long kilobytes) {
     return run_program(TSL5_BINARY, args, folder, "ulimit -v " + std::to_string(kilobytes) + " && ");

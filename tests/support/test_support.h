@@ -52,6 +52,7 @@ struct RunResult {
 // Runs the built tsl5 (or tslview) in `folder` with the arguments, standard input empty.
 RunResult run_tsl5(const std::vector<std::string>& args, const std::filesystem::path& folder);
 RunResult run_tslview(const std::vector<std::string>& args, const std::filesystem::path& folder);
+RunResult run_tslrom(const std::vector<std::string>& args, const std::filesystem::path& folder);
 // Runs tsl5 with its address space limited to `kilobytes`.
 RunResult run_tsl5_limited(const std::vector<std::string>& args, const std::filesystem::path& folder,
                            long kilobytes);

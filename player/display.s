@@ -1,0 +1,167 @@
+| The display routine: shows the decoded fields of a picture, one field a
+| frame, rewriting the 16 colour registers three times on every line at the
+| columns the converter's line timing assumes.
+|
+| One line of the kernel takes exactly 512 cycles, a whole PAL scanline.
+| Taking the column where line y shows its first pixel as cycle 0, the
+| palette writes land at:
+|   palette 0, register r:        4r                (movem.l, one register every 4 cycles)
+|   palette 1, registers 0-13:    76 + 4r           (a second movem.l right behind the first)
+|   palette 1, registers 14-15:   148, 152          (move.l (sp)+,abs.w)
+|   palette 2, registers 0-13:    176 + 4r + 12 x floor(r / 2)   (move.l (sp)+,(a0)+ every 20 cycles)
+|   palette 2, registers 14-15:   320, 324          (after the last column, for the next line's start)
+| The stack pointer walks the palette stream, so one movem.l loads the
+| fifteen long words of palettes 0 and 1; interrupts stay off throughout.
+
+    .include "hardware.inc"
+
+| Where the kernel starts after the first displayed line set the video
+| counter moving: the poll loop's jitter is taken out by shifting
+| SYNC_SHIFT - (counter low byte) places, then SYNC_PAD nops bring the first
+| palette-0 write of line 1 onto its column 0. Measured on the emulator,
+| whose palette writes are calibrated against real machines.
+    .equ    SYNC_SHIFT,     16
+    .equ    SYNC_PAD,       82
+
+    .text
+    .globl  show_picture
+
+| One scanline: the palettes of line y are read from (sp)+ in stream order.
+    .macro  KERNEL_LINE
+    movem.l (sp)+,d0-d7/a0-a6           | 132: palette 0 and registers 0-13 of palette 1
+    movem.l d0-d7,PALETTE:w             |  76: palette 0 from column 0
+    movem.l a0-a6,PALETTE:w             |  68: palette 1 from column 76
+    move.l  (sp)+,PALETTE_14:w          |  24: registers 14-15 of palette 1 at 148
+    lea     PALETTE:w,a0                |   8
+    .rept   7
+    move.l  (sp)+,(a0)+                 | 140: palette 2 from column 176, two registers a move
+    .endr
+    nop                                 |   4: register 15 shows palette 1 up to column 319
+    move.l  (sp)+,(a0)+                 |  20: registers 14-15 of palette 2, in the border
+    .rept   10
+    nop                                 |  40: pads the line to 512 cycles
+    .endr
+    .endm
+
+| show_picture: a0 = workspace (see hardware.inc), decoded.
+| Shows field 0 and field 1 on alternate frames (field 0 alone for a
+| one-field picture). Returns when a key is pressed if WS_KEY_EXITS is set,
+| otherwise never. Interrupts are off while it runs; all registers but
+| d0/d1/a0/a1 are kept, and the user stack pointer too.
+show_picture:
+    movem.l d2-d7/a2-a6,-(sp)
+    move.w  sr,-(sp)
+    ori.w   #0x0700,sr
+    move.l  usp,a1
+    move.l  a1,-(sp)
+    move.l  a0,-(sp)                    | the workspace, at 0(sp) between frames
+    moveq   #0,d7                       | the field shown next
+    move.l  d7,-(sp)                    | kept at 0(sp) across the kernel
+
+next_frame:
+    movea.l 4(sp),a5                    | workspace
+    move.l  (sp),d7                     | field to show
+    lsl.w   #2,d7
+    move.l  WS_SCREEN0(a5,d7.w),d6      | screen of this field
+    movea.l WS_STREAM0(a5,d7.w),a4      | palette stream of this field
+    lsr.w   #2,d7
+    addq.w  #1,d7                       | the field after it
+    cmp.w   WS_FIELDS(a5),d7
+    blo.s   1f
+    moveq   #0,d7
+1:  move.l  d7,(sp)
+
+    | The base is taken into the video counter at the next vertical blank.
+    move.l  d6,d0
+    swap    d0
+    move.b  d0,VIDEO_BASE_HI:w
+    move.l  d6,d0
+    lsr.w   #8,d0
+    move.b  d0,VIDEO_BASE_MID:w
+
+    tst.w   WS_KEY_EXITS(a5)
+    beq.s   no_key
+    btst    #0,ACIA_KEY_CTRL:w
+    beq.s   no_key
+    move.b  ACIA_KEY_DATA:w,d0
+    bsr     key_byte
+    tst.w   d0
+    bne     leave
+no_key:
+
+    | Line 0 shows the last palette of its stream entry throughout, so that
+    | line 1 starts with the registers the converter expects there.
+    lea     2*32(a4),a0
+    movem.l (a0)+,d0-d5/a1-a2
+    movem.l d0-d5/a1-a2,PALETTE:w
+    lea     2*LINE_WORDS(a4),a4         | the kernel starts at line 1
+
+    | Wait for the vertical blank to load our base into the counter, then for
+    | the counter to move on the first displayed line.
+    move.l  d6,d0
+    swap    d0                          | d0.b: base bits 16-23
+    move.l  d6,d1
+    lsr.w   #8,d1                       | d1.b: base bits 8-15
+wait_reload:
+    cmp.b   VIDEO_COUNT_HI:w,d0
+    bne.s   wait_reload
+    cmp.b   VIDEO_COUNT_MID:w,d1
+    bne.s   wait_reload
+    tst.b   VIDEO_COUNT_LO:w
+    bne.s   wait_reload
+
+    move.l  sp,a0
+    move.l  a0,usp                      | the stack pointer is the stream pointer from here
+    movea.l a4,sp
+    lea     VIDEO_COUNT_LO:w,a0
+    moveq   #0,d0
+wait_display:
+    move.b  (a0),d0
+    beq.s   wait_display
+    | The poll sees the counter up to one loop late: shift by what it has
+    | already moved so that the code below runs at one fixed cycle.
+    moveq   #SYNC_SHIFT,d1
+    sub.w   d0,d1
+    lsl.w   d1,d1
+    .rept   SYNC_PAD
+    nop
+    .endr
+    .rept   199
+    KERNEL_LINE
+    .endr
+    move.l  usp,a0
+    movea.l a0,sp
+    bra     next_frame
+
+leave:
+    addq.l  #4,sp                       | field
+    addq.l  #4,sp                       | workspace
+    move.l  (sp)+,a1
+    move.l  a1,usp
+    move.w  (sp)+,sr
+    movem.l (sp)+,d2-d7/a2-a6
+    rts
+
+| key_byte: d0.b = a byte from the keyboard processor. Returns d0.w non-zero
+| for a key going down; mouse and status packets are skipped whole.
+key_byte:
+    lea     WS_PACKET_LEFT(a5),a0
+    tst.b   (a0)
+    beq.s   1f
+    subq.b  #1,(a0)
+    moveq   #0,d0
+    rts
+1:  cmpi.b  #0xf6,d0
+    blo.s   2f
+    | a packet header: the bytes that follow it are not keys
+    andi.w  #0xff,d0
+    sub.w   #0xf6,d0
+    move.b  packet_lengths(pc,d0.w),(a0)
+    moveq   #0,d0
+    rts
+2:  andi.w  #0x80,d0                    | break codes have bit 7 set
+    eori.w  #0x80,d0
+    rts
+packet_lengths:
+    .byte   7,5,2,2,2,2,6,2,1,1
+    .even

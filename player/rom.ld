@@ -1,0 +1,5 @@
+/* The ROM image: code from the base address the emulator maps it at. */
+SECTIONS {
+    .text 0x00E00000 : { *(.text) *(.data) *(.rodata*) }
+    /DISCARD/ : { *(*) }
+}

@@ -1,0 +1,63 @@
+#include "player/rom_image.h"
+
+#include <cstring>
+
+#include "output/picture_format.h"
+#include "output/picture_reader.h"
+#include "player/rom_template.h"
+
+namespace tsl {
+
+namespace {
+
+// The boot code's header: a mark, then where the file lies and how long it
+// is, as big-endian longs.
+constexpr size_t payload_mark_at = 12;
+constexpr size_t payload_offset_at = 16;
+constexpr size_t payload_length_at = 20;
+constexpr char payload_mark[] = "TSLR";
+
+// What the display routine shows: the built-in line timing of a 320-pixel
+// line with three palettes, the first two of the stream not stored.
+constexpr int32_t shown_width = 320;
+constexpr int32_t shown_height = 200;
+const PictureLayout shown_layout{3, 2, shown_width, 0};
+
+void put_long(std::vector<uint8_t>& image, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+}  // namespace
+
+std::optional<std::string> rom_refusal(const std::vector<uint8_t>& picture_file) {
+    std::string error;
+    const std::optional<StoredPicture> picture = read_picture(picture_file, shown_layout, error);
+    if (!picture) return error;
+    if (picture->storage == storage_raw_headerless) return std::string("storage format 3 (no header) cannot be shown");
+    if (picture->width != shown_width || picture->height != shown_height) {
+        return "the picture is " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
+               "; the display shows 320 x 200";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> make_rom_image(const std::vector<uint8_t>& picture_file, std::string& error) {
+    const size_t offset = (rom_template_size + 1) & ~size_t{1};  // the file starts on an even address
+    if (picture_file.size() > rom_image_bytes - offset) {
+        error = "the file (" + std::to_string(picture_file.size()) + " bytes) does not fit in a ROM image (at most " +
+                std::to_string(rom_image_bytes - offset) + ")";
+        return std::nullopt;
+    }
+    std::vector<uint8_t> image(rom_image_bytes, 0);
+    std::memcpy(image.data(), rom_template_bytes, rom_template_size);
+    if (std::memcmp(image.data() + payload_mark_at, payload_mark, 4) != 0) {
+        error = "the ROM image template is not the boot code";
+        return std::nullopt;
+    }
+    if (!picture_file.empty()) std::memcpy(image.data() + offset, picture_file.data(), picture_file.size());
+    put_long(image, payload_offset_at, static_cast<uint32_t>(offset));
+    put_long(image, payload_length_at, static_cast<uint32_t>(picture_file.size()));
+    return image;
+}
+
+}  // namespace tsl
