@@ -27,12 +27,31 @@ void put_long(std::vector<uint8_t>& image, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
+// A file that reads with the palettes of another line timing (another PCT
+// made it): that layout, if any.
+std::optional<PictureLayout> other_palette_layout(const std::vector<uint8_t>& picture_file) {
+    for (int32_t npalettes = 1; npalettes <= 8; ++npalettes) {
+        for (int32_t nskips = 0; nskips <= 2 * npalettes; ++nskips) {
+            const PictureLayout layout{npalettes, nskips, shown_width, 0};
+            std::string ignored;
+            if (read_picture(picture_file, layout, ignored)) return layout;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> rom_refusal(const std::vector<uint8_t>& picture_file) {
     std::string error;
     const std::optional<StoredPicture> picture = read_picture(picture_file, shown_layout, error);
-    if (!picture) return error;
+    if (!picture) {
+        if (const auto layout = other_palette_layout(picture_file)) {
+            return "the palettes are laid out for another line timing (" + std::to_string(layout->npalettes) +
+                   " a line, " + std::to_string(layout->nskips) + " not stored); the display shows 3 a line, 2 not stored";
+        }
+        return error;
+    }
     if (picture->storage == storage_raw_headerless) return std::string("storage format 3 (no header) cannot be shown");
     if (picture->width != shown_width || picture->height != shown_height) {
         return "the picture is " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
