@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "source/image_io.h"
@@ -122,6 +123,68 @@ std::vector<uint8_t> read_rgb_png(const std::filesystem::path& path, int& width,
     Bitmap loaded(FreeImage_Load(FIF_PNG, path.string().c_str(), 0));
     if (!loaded) return {};
     return rgb_bytes(loaded.get(), width, height);
+}
+
+namespace {
+
+// The emulator shows an ST's 3-bit level L as 34 L (the STE scale without
+// its low bit); tslview writes round(255 L / 7). Same levels, another scale.
+void to_emulator_st_scale(std::vector<uint8_t>& rgb) {
+    for (uint8_t& value : rgb) value = static_cast<uint8_t>(34 * std::lround(value * 7.0 / 255.0));
+}
+
+size_t differing_pixels(const ScreenFrame& shown, const ScreenFrame& expected, std::string& first) {
+    size_t count = 0;
+    for (int y = 1; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * screen_width + x) * 3;
+            if (std::memcmp(&shown[at], &expected[at], 3) == 0) continue;
+            if (count++ == 0) {
+                first = std::to_string(x);
+                first.append(", ").append(std::to_string(y));
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+std::vector<ScreenFrame> predicted_fields(const std::filesystem::path& name, Machine machine) {
+    std::vector<ScreenFrame> fields;
+    for (int f = 0; f < 2; ++f) {
+        std::filesystem::path png = name;
+        png += ".field" + std::to_string(f) + ".png";
+        if (!std::filesystem::exists(png)) break;
+        int width = 0, height = 0;
+        fields.push_back(read_rgb_png(png, width, height));
+        if (width != screen_width || height != screen_height) return {};
+        if (machine == Machine::st) to_emulator_st_scale(fields.back());
+    }
+    return fields;
+}
+
+std::string fields_shown_in_turn(const EmulatorRun& run, const std::vector<ScreenFrame>& fields, int latest_first,
+                                 int count) {
+    if (fields.empty()) return "no field images";
+    if (run.frames.size() < static_cast<size_t>(latest_first + count)) return "too few frames recorded";
+    int first = -1, field = 0;
+    std::string where;
+    for (int n = 0; n < latest_first && first < 0; ++n) {
+        for (int f = 0; f < static_cast<int>(fields.size()) && first < 0; ++f) {
+            if (differing_pixels(run.frames[n], fields[f], where) == 0) first = n, field = f;
+        }
+    }
+    if (first < 0) return "no field on screen within " + std::to_string(latest_first) + " frames";
+    for (int n = first; n < first + count; ++n) {
+        const size_t differing = differing_pixels(run.frames[n], fields[field], where);
+        if (differing != 0) {
+            return "frame " + std::to_string(n) + " differs from field " + std::to_string(field) + " in " +
+                   std::to_string(differing) + " pixels, the first at x, y = " + where;
+        }
+        field = (field + 1) % static_cast<int>(fields.size());
+    }
+    return {};
 }
 
 }  // namespace tsl::test

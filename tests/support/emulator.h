@@ -28,4 +28,15 @@ EmulatorRun run_emulator(const std::filesystem::path& rom, Machine machine, int 
 // Reads an RGB PNG file (as tslview writes them) as top-down bytes.
 std::vector<uint8_t> read_rgb_png(const std::filesystem::path& path, int& width, int& height);
 
+// The field images tslview wrote as NAME.field0.png (and NAME.field1.png),
+// on the emulator's colour scale for `machine`.
+std::vector<ScreenFrame> predicted_fields(const std::filesystem::path& name, Machine machine);
+
+// Checks that a frame before `latest_first` shows one of the fields and that
+// `count` frames from there show the fields in turn, pixel for pixel on rows
+// 1 to 199 (row 0 has no line above it in the line timing, so the converter
+// leaves it alone). Returns what is wrong, or nothing.
+std::string fields_shown_in_turn(const EmulatorRun& run, const std::vector<ScreenFrame>& fields, int latest_first,
+                                 int count);
+
 }  // namespace tsl::test
