@@ -123,7 +123,11 @@ bool convert_task(const std::string& source_path, const std::string& output_path
     image_io();
     std::unique_ptr<TSLImage> image = create_screen_image(source_path);
     bool known = false;
-    const int32_t type = source_type_of(source_path, known);
+    int32_t type = source_type_of(source_path, known);
+    if (!known && image_io().readable_format(source_path) != FIF_UNKNOWN) {
+        type = source_detected;
+        known = true;
+    }
     bool result = false;
     if (!known) {
         std::puts("error - unknown source image file extension!");

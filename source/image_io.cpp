@@ -1,5 +1,6 @@
 #include "source/image_io.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -56,6 +57,20 @@ Bitmap ImageIO::load_jpg(const std::string& path) const { return load(FIF_JPEG, 
 Bitmap ImageIO::load_tga(const std::string& path) const { return load(FIF_TARGA, "tga", path, targa_load_rgb888); }
 
 Bitmap ImageIO::load_png(const std::string& path) const { return load(FIF_PNG, "png", path, 0); }
+
+FREE_IMAGE_FORMAT ImageIO::readable_format(const std::string& path) const {
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return FIF_UNKNOWN;
+    return format;
+}
+
+Bitmap ImageIO::load_format(FREE_IMAGE_FORMAT format, const std::string& path) const {
+    std::string kind = FreeImage_GetFormatFromFIF(format);
+    for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // TARGA pictures come as 24-bit RGB however they are named, as on the TARGA path.
+    return load(format, kind.c_str(), path, format == FIF_TARGA ? targa_load_rgb888 : 0);
+}
 
 // Every PNG the system writes is a diagnostic picture, written several times
 // a conversion: the fastest deflate level keeps -dg cheap; the pixels are the same.

@@ -21,6 +21,11 @@ public:
     Bitmap load_jpg(const std::string& path) const;
     Bitmap load_tga(const std::string& path) const;
     Bitmap load_png(const std::string& path) const;
+    // Any other format the library reads: found from the file's content,
+    // else from its extension; FIF_UNKNOWN when neither names a format the
+    // library can read.
+    FREE_IMAGE_FORMAT readable_format(const std::string& path) const;
+    Bitmap load_format(FREE_IMAGE_FORMAT format, const std::string& path) const;
     bool save_png(FIBITMAP* bitmap, const std::string& path) const;
 
 private:

@@ -8,7 +8,7 @@
 namespace tsl {
 
 bool load_source(TSLImage& image, int32_t type) {
-    if (type > source_png) {
+    if (type > source_detected) {
         std::printf("error - unknown image type (%d)\n", type);
         wait_for_key();
         exit_process(1);
@@ -19,6 +19,11 @@ bool load_source(TSLImage& image, int32_t type) {
         case source_jpeg: bitmap = io.load_jpg(image.source_path); break;
         case source_targa: bitmap = io.load_tga(image.source_path); break;
         case source_png: bitmap = io.load_png(image.source_path); break;
+        case source_detected: {
+            const FREE_IMAGE_FORMAT format = io.readable_format(image.source_path);
+            if (format != FIF_UNKNOWN) bitmap = io.load_format(format, image.source_path);
+            break;
+        }
         default: bitmap = make_test_card(image, -type - 1); break;
     }
     if (!bitmap) return false;

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "image/tslimage.h"
+#include "source/deep_pixels.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
 
@@ -18,7 +19,9 @@ bool bring_to_24_bits(TSLImage& image) {
     if (settings().verbose) std::printf("check colour depth: %u ", bpp);
     if (bpp != 24) {
         verbose_text("...converting to 24bit RGB... ");
-        Bitmap converted(FreeImage_ConvertTo24Bits(image.source_bitmap.get()));
+        // Deeper channels are rounded to 8 bits here; the library would drop their low bits.
+        FIBITMAP* source = image.source_bitmap.get();
+        Bitmap converted(has_deep_pixels(source) ? reduce_to_24_bits(source) : Bitmap(FreeImage_ConvertTo24Bits(source)));
         if (!converted) {
             verbose_text("...failed!\n");
             return false;

@@ -11,10 +11,11 @@ namespace tsl {
 
 class TSLImage;
 
-enum SourceType : int32_t { source_jpeg = 0, source_targa = 1, source_png = 2 };
+// 3: any other format the library reads, found from the file itself.
+enum SourceType : int32_t { source_jpeg = 0, source_targa = 1, source_png = 2, source_detected = 3 };
 
-// Loads the image's source by type (0 JPEG, 1 TARGA, 2 PNG, -(n+1) test card n).
-// A type above 2 ends the process.
+// Loads the image's source by type (0 JPEG, 1 TARGA, 2 PNG, 3 any other
+// readable format, -(n+1) test card n). A type above 3 ends the process.
 bool load_source(TSLImage& image, int32_t type);
 
 // Brings the source bitmap to 24 bits per pixel at xsize x ysize.
