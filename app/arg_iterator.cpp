@@ -58,6 +58,8 @@ const std::vector<OptionSpec>& option_table() {
         {"-x", OptionId::xsize, true},
         {"--xsize", OptionId::xsize, true},
         {"-y", OptionId::ysize, true},
+        {"-j", OptionId::jobs, true},
+        {"--jobs", OptionId::jobs, true},
         {"--ysize", OptionId::ysize, true},
         {"-o", OptionId::outfile, true},
     };

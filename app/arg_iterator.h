@@ -12,7 +12,7 @@ enum class OptionId {
     help, verbose, quiet, wait_key, diagnostics, storage, fields, fieldmode, colour_depth,
     method, lace_type, dither_type, dither_level, error_type, error_level, error_iters,
     spatialerr_type, nn_depth, nn_breadth, nn_rate, pfm_gamma, pfm_influence, pfm_source,
-    pct_source, dpt_source, xsize, ysize, outfile,
+    pct_source, dpt_source, xsize, ysize, outfile, jobs,
     field_images, info  // the viewer's own options
 };
 

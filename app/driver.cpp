@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "app/parallel_tasks.h"
 #include "app/settings.h"
 #include "app/text_numbers.h"
 #include "app/usage.h"
@@ -150,8 +151,13 @@ int run(int argc, const char* const* argv) {
         }
     }
     bool all_converted = true;
-    for (const ConversionTask& task : s.tasks) {
-        all_converted = convert_task(task.source_path, task.output_path) && all_converted;
+    const int jobs = effective_jobs(s);
+    if (jobs > 1 && s.tasks.size() > 1) {
+        all_converted = convert_tasks_side_by_side(s.tasks, jobs);
+    } else {
+        for (const ConversionTask& task : s.tasks) {
+            all_converted = convert_task(task.source_path, task.output_path) && all_converted;
+        }
     }
     if (!all_converted) {
         std::puts("error - press any key...");

@@ -85,6 +85,7 @@ const IntegerRange* integer_range(OptionId option) {
     // 32768 would overflow the 16-bit coordinates of the reduction units.
     static const IntegerRange xsize{&S::xsize, 2, 32767, "error - invalid x size: %s\n"};
     static const IntegerRange ysize{&S::ysize, 2, 32767, "error - invalid y size: %s\n"};
+    static const IntegerRange jobs{&S::jobs, 0, max_jobs, "error - invalid job count: %s\n"};
     switch (option) {
         case OptionId::storage: return &storage;
         case OptionId::fields: return &fields;
@@ -98,6 +99,7 @@ const IntegerRange* integer_range(OptionId option) {
         case OptionId::nn_depth: return &depth;
         case OptionId::xsize: return &xsize;
         case OptionId::ysize: return &ysize;
+        case OptionId::jobs: return &jobs;
         default: return nullptr;
     }
 }

@@ -15,6 +15,9 @@ struct ConversionTask {
     std::string output_path;
 };
 
+// The most tasks converted side by side (-j).
+inline constexpr int32_t max_jobs = 256;
+
 struct ConversionSettings {
     bool verbose = false;
     bool quiet = false;
@@ -43,6 +46,7 @@ struct ConversionSettings {
     int32_t storage = 0;
     int32_t spatialerr_type = 5;
     int32_t fieldmode = 0;
+    int32_t jobs = 1;  // tasks converted side by side; 0: one a processor core
     std::string pfm_source;
     std::string pct_source;
     std::string dpt_source;

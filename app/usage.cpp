@@ -1,5 +1,7 @@
 #include "app/usage.h"
 
+#include "app/settings.h"
+
 namespace tsl {
 
 namespace {
@@ -25,6 +27,7 @@ void write_usage(std::FILE* out) {
     std::fputs(" -q, --quiet\t\t> less output\n", out);
     std::fputs(" -k, --wait-key\t\t> wait key on exit\n", out);
     std::fputs(" -dg, --diagnostics\t> emit diagnostics\n", out);
+    std::fprintf(out, " -j, --jobs\t\t> tasks converted side by side 0-%d (0: one a core)\n", max_jobs);
     std::fputs("\n", out);
     std::fputs(" -f, --fields\t\t> # image fields 1-2\n", out);
     std::fputs(" -fm, --fieldmode\t\t> # field mode 0,1,2\n", out);

@@ -49,6 +49,7 @@ TEST(Settings, DefaultsHoldTheListedValuesAndBitPatterns) {
     EXPECT_EQ(s.npalettes, 3);
     EXPECT_EQ(s.nskips, 2);
     EXPECT_EQ(s.firstline, 1);
+    EXPECT_EQ(s.jobs, 1);
 }
 
 TEST(CommandLine, NoOptionsLeaveDefaultsWithBuiltInTables) {
@@ -105,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{{"-f", "1", "-lt", "2"}, &ConversionSettings::lace_type, 6},
                     AcceptedCase{{"-f", "0", "-lt", "2"}, &ConversionSettings::lace_type, 2},
                     AcceptedCase{{"-f", "0", "-fm", "2"}, &ConversionSettings::fieldmode, 2},
-                    AcceptedCase{{"-fm", "1", "-f", "1"}, &ConversionSettings::colour_depth, 5}));
+                    AcceptedCase{{"-fm", "1", "-f", "1"}, &ConversionSettings::colour_depth, 5},
+                    AcceptedCase{{"-j", "2"}, &ConversionSettings::jobs, 2},
+                    AcceptedCase{{"-j", "0"}, &ConversionSettings::jobs, 0},
+                    AcceptedCase{{"--jobs=256"}, &ConversionSettings::jobs, 256},
+                    AcceptedCase{{"--jo", "3"}, &ConversionSettings::jobs, 3}));
 
 struct NumberCase {
     std::vector<std::string> args;
@@ -179,6 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{{"-pfmg", "100.5", "a.jpg"}, "error - invalid PFM gamma: 100.5\n"},
         RejectedCase{{"-pfmi", "1.5", "a.jpg"}, "error - invalid PFM influence: 1.5 (range 0.0 -> 1.0)\n"},
         RejectedCase{{"-x", "1", "-h"}, "error - invalid x size: 1\n"},
+        RejectedCase{{"-j=-1", "a.jpg"}, "error - invalid job count: -1\n"},
+        RejectedCase{{"-j", "-1", "a.jpg"}, "error - invalid argument: -j\n"},
+        RejectedCase{{"--jobs=257", "a.jpg"}, "error - invalid job count: 257\n"},
+        RejectedCase{{"-j"}, "error - invalid argument: -j\n"},
         RejectedCase{{"*.nothing-matches-this"}, "error globbing files\n"}));
 
 TEST(CommandLine, InputsAndOptionsMixInAnyOrder) {
