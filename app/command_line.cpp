@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/arg_iterator.h"
-#include "app/console.h"
+#include "base/arg_iterator.h"
+#include "base/console.h"
 #include "app/input_expansion.h"
-#include "app/line_tables.h"
+#include "tables/line_tables.h"
 #include "app/option_values.h"
 #include "app/usage.h"
 

@@ -2,8 +2,8 @@
 // The whole of command-line parsing: options in order, the task list, the PCT
 // and DPT tables and the combination rules.
 
-#include "app/parse_stop.h"
-#include "app/settings.h"
+#include "base/parse_stop.h"
+#include "base/settings.h"
 
 namespace tsl {
 

@@ -5,10 +5,10 @@
 #include <new>
 
 #include "app/command_line.h"
-#include "app/console.h"
+#include "base/console.h"
 #include "app/parallel_tasks.h"
-#include "app/settings.h"
-#include "app/text_numbers.h"
+#include "base/settings.h"
+#include "base/text_numbers.h"
 #include "app/usage.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/text_numbers.h"
+#include "base/text_numbers.h"
 
 namespace tsl {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/parse_stop.h"
-#include "app/settings.h"
+#include "base/parse_stop.h"
+#include "base/settings.h"
 
 namespace tsl {
 

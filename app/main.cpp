@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <new>
 
-#include "app/console.h"
+#include "base/console.h"
 #include "app/driver.h"
-#include "app/memory_limit.h"
+#include "base/memory_limit.h"
 
 int main(int argc, char** argv) {
     tsl::limit_memory_to_physical();

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/console.h"
+#include "base/console.h"
 #include "app/driver.h"
 
 namespace tsl {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace tsl {
 

@@ -1,6 +1,6 @@
 #include "app/usage.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace tsl {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/line_tables.h"
-#include "app/settings.h"
+#include "tables/line_tables.h"
+#include "base/settings.h"
 #include "image/tslimage.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"

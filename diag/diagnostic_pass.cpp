@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "diag/diagnostic_unit.h"
 #include "diag/pixel_writer.h"
 #include "image/tslimage.h"

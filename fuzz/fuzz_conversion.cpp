@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fuzz_support.h"
 #include "image/tslimage.h"
 #include "output/picture_reader.h"

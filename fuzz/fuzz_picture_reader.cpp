@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/line_tables.h"
+#include "tables/line_tables.h"
 #include "fuzz_support.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/line_tables.h"
-#include "app/settings.h"
+#include "tables/line_tables.h"
+#include "base/settings.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

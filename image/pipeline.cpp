@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console.h"
-#include "app/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 #include "image/planar.h"
 #include "image/tslimage.h"
 #include "reduce/reduce_unit.h"

@@ -1,7 +1,7 @@
 #include "image/tslimage.h"
 
-#include "app/console.h"
-#include "app/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 #include "diag/diagnostic_unit.h"
 #include "reduce/reduce_unit.h"
 #include "units/dither_unit.h"

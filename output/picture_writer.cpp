@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console.h"
-#include "app/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 #include "image/tslimage.h"
 #include "output/file_replace.h"
 #include "output/picture_format.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/console.h"
-#include "app/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 
 namespace tsl {
 

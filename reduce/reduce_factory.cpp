@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "image/tslimage.h"
 #include "reduce/bin_balancer.h"
 #include "reduce/direct_sampling.h"

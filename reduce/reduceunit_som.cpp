@@ -6,8 +6,8 @@
 #include <numeric>
 #include <vector>
 
-#include "app/console.h"
-#include "app/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 
 namespace tsl {
 

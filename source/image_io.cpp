@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace tsl {
 

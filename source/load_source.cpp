@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/console.h"
+#include "base/console.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/deep_pixels.h"
 #include "source/image_io.h"

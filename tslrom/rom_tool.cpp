@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/arg_iterator.h"
+#include "base/arg_iterator.h"
 #include "output/file_replace.h"
 #include "player/rom_image.h"
 

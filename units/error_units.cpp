@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "units/error_unit.h"
 
 namespace tsl {

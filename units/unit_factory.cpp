@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "image/tslimage.h"
 #include "units/dither_unit.h"
 #include "units/error_unit.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/line_tables.h"
-#include "app/settings.h"
+#include "tables/line_tables.h"
+#include "base/settings.h"
 #include "support/test_support.h"
 
 namespace tsl {
@@ -110,7 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{{"-j", "2"}, &ConversionSettings::jobs, 2},
                     AcceptedCase{{"-j", "0"}, &ConversionSettings::jobs, 0},
                     AcceptedCase{{"--jobs=256"}, &ConversionSettings::jobs, 256},
-                    AcceptedCase{{"--jo", "3"}, &ConversionSettings::jobs, 3}));
+                    AcceptedCase{{"--jo", "3"}, &ConversionSettings::jobs, 3}),
+                         [](const testing::TestParamInfo<AcceptedIntegerOption::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, test::joined(p.args));
+                         });
 
 struct NumberCase {
     std::vector<std::string> args;
@@ -130,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcceptedNumberOption,
                                          NumberCase{{"-nnb", "0.0101"}, &ConversionSettings::nn_breadth, 0.0101f},
                                          NumberCase{{"-nnr", "1e-3"}, &ConversionSettings::nn_rate, 0.001f},
                                          NumberCase{{"-pfmi", "1"}, &ConversionSettings::pfm_influence, 1.0f},
-                                         NumberCase{{"-pfmg", "0x10"}, &ConversionSettings::pfm_gamma, 0.0f}));
+                                         NumberCase{{"-pfmg", "0x10"}, &ConversionSettings::pfm_gamma, 0.0f}),
+                         [](const testing::TestParamInfo<AcceptedNumberOption::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, test::joined(p.args));
+                         });
 
 struct RejectedCase {
     std::vector<std::string> args;
@@ -188,7 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{{"-j", "-1", "a.jpg"}, "error - invalid argument: -j\n"},
         RejectedCase{{"--jobs=257", "a.jpg"}, "error - invalid job count: 257\n"},
         RejectedCase{{"-j"}, "error - invalid argument: -j\n"},
-        RejectedCase{{"*.nothing-matches-this"}, "error globbing files\n"}));
+        RejectedCase{{"*.nothing-matches-this"}, "error globbing files\n"}),
+                         [](const testing::TestParamInfo<RejectedOption::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, test::joined(p.args));
+                         });
 
 TEST(CommandLine, InputsAndOptionsMixInAnyOrder) {
     ConversionSettings s;
@@ -211,7 +223,7 @@ TEST(CommandLine, HelpPrintsUsageBeforeLaterBadValuesAndWaitsForKey) {
     EXPECT_NE(p.out.find("\n -pfmi\t\t\t> PFM influence\n"), std::string::npos);
     const std::string ending = " -s, --storage\t\t> output format 0-4\n\npress any key...\n";
     EXPECT_EQ(p.out.substr(p.out.size() - ending.size()), ending);
-    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 39);
+    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 40);  // with the -j line
 }
 
 struct FatalCase {
@@ -246,7 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{{"-pct", "/", "a.jpg"}, "error - could not read PCT file [/]!\n"},
         FatalCase{{"-dpt", "/", "a.jpg"}, "error - too few entries (0) in DPT file! should correspond to display width (320).\n"},
         FatalCase{{"-dpt", "/nonexistent/table.csv", "a.jpg"},
-                  "error - too few entries (0) in DPT file! should correspond to display width (320).\n"}));
+                  "error - too few entries (0) in DPT file! should correspond to display width (320).\n"}),
+                         [](const testing::TestParamInfo<FatalInputError::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, test::joined(p.args));
+                         });
 
 TEST(CommandLine, SharedBitmapWithOneFieldRaisesDepthAndSaysSo) {
     ConversionSettings s;

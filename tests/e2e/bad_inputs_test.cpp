@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "\n*** JPEG Format\nPremature end of JPEG file ***\n", true},
         BadSource{"dot.png", [](auto& f) { write_png(f / "dot.png", 1, 1, 24); }, "", true},
         BadSource{"thread.png", [](auto& f) { write_png(f / "thread.png", 1, 5000, 24); }, "", true},
-        BadSource{"clear.png", [](auto& f) { write_png(f / "clear.png", 40, 30, 8, true); }, "", true}));
+        BadSource{"clear.png", [](auto& f) { write_png(f / "clear.png", 40, 30, 8, true); }, "", true}),
+                         [](const testing::TestParamInfo<BadSourceInBatch::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, std::string(p.name));
+                         });
 
 struct BadTable {
     std::vector<std::string> args;
@@ -138,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{{"-pct", "t.csv"}, [](auto& f) { write_bytes(f / "t.csv", garbage()); },
                  "error - invalid number of columns in PCT file!\n"},
         BadTable{{"-dpt", "t.csv"}, [](auto& f) { write_bytes(f / "t.csv", garbage()); },
-                 "error - too few entries (31) in DPT file! should correspond to display width (320).\n"}));
+                 "error - too few entries (31) in DPT file! should correspond to display width (320).\n"}),
+                         [](const testing::TestParamInfo<BadTableFile::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, test::joined(p.args) + " " + p.message);
+                         });
 
 TEST(BadOutput, ReadOnlyFileIsLeftAloneUnlessTheUserMayWriteIt) {
     test::TempDir folder;

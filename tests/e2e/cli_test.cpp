@@ -45,11 +45,15 @@ TEST_F(Cli, BatchGoesOnAfterAFailedTaskAndEndsWithKeyPrompt) {
 
 TEST_F(Cli, NamesOfNoKnownKindFailTheirTask) {
     std::filesystem::create_directory(file("dir"));
-    const auto run = run_tsl5({"-q", "dir/_test2", "_test2.bmp"}, folder_.path());
+    const auto run = run_tsl5({"-q", "dir/_test2", "_test2.xyz", "_test2.bmp"}, folder_.path());
     EXPECT_EQ(run.status, 0);
+    // A missing .bmp is read the BMP way (an extension the image library
+    // reads) and fails as a missing file of that format.
     EXPECT_EQ(run.out,
               "error - unknown source image file extension!\n"
               "error - unknown source image file extension!\n"
+              "\n*** BMP Format\nFreeImage_Load: failed to open file _test2.bmp ***\n"
+              "error reading source image!\n"
               "error - press any key...\n");
 }
 
@@ -171,7 +175,11 @@ TEST_P(AnalyticalMethods, ConvertToAFileThatDecodesBackTheSameEveryRun) {
     EXPECT_EQ(decoded->bitmaps.size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, AnalyticalMethods, testing::Values("3", "5", "6"));
+INSTANTIATE_TEST_SUITE_P(Methods, AnalyticalMethods, testing::Values("3", "5", "6"),
+                         [](const testing::TestParamInfo<AnalyticalMethods::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, "method " + std::string(p));
+                         });
 
 }  // namespace
 }  // namespace tsl

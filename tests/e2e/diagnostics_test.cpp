@@ -8,7 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/line_tables.h"
+#include "tables/line_tables.h"
 #include "support/picture_decoder.h"
 #include "support/test_support.h"
 

@@ -33,7 +33,11 @@ TEST_P(SmallestScreen, TwoByTwoConvertsWithEveryMethod) {
     EXPECT_EQ(test::read_bytes(folder / "_test2.TSL").size(), 6u + 2 * (2 * 64));
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, SmallestScreen, testing::Values("0", "1", "2", "3", "4", "5", "6"));
+INSTANTIATE_TEST_SUITE_P(Methods, SmallestScreen, testing::Values("0", "1", "2", "3", "4", "5", "6"),
+                         [](const testing::TestParamInfo<SmallestScreen::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, "method " + std::string(p));
+                         });
 
 TEST(EdgeSizes, NarrowScreenCannotBeCompressedAndSaysSo) {
     test::TempDir folder;

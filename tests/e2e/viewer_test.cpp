@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{{"-s", "1"}, {}}, RoundTrip{{"-s", "2"}, {}},
                     RoundTrip{{"-s", "3"}, {}},                          // no header
                     RoundTrip{{"-cd", "st", "-f", "1", "-s", "3"}, {"-cd", "3"}},
-                    RoundTrip{{"-cd", "3"}, {"-cd", "st"}}));
+                    RoundTrip{{"-cd", "3"}, {"-cd", "st"}}),
+                         [](const testing::TestParamInfo<ViewerRoundTrip::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, test::joined(p.convert) + " view " + test::joined(p.view));
+                         });
 
 TEST(Viewer, SharedBitmapShowsBothDerivedPalettesAndFieldImages) {
     test::TempDir folder;
@@ -155,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                "the file holds only a header (storage format 4), no picture"},
         Damage{"bad storage code", [](auto& b) { b[4] = 0x9F; }, "not a picture file (bad header)"},
         Damage{"run past section", [](auto& b) { b[8] = 0x7F; b[9] = 0xFF; },
-               "field 0: a code runs past the end of its section"}));
+               "field 0: a code runs past the end of its section"}),
+                         [](const testing::TestParamInfo<DamagedFile::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, std::string(p.name));
+                         });
 
 TEST(Viewer, MissingFileIsReported) {
     test::TempDir folder;

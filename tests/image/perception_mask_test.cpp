@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "image/perception_mask.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/line_tables.h"
-#include "app/settings.h"
+#include "tables/line_tables.h"
+#include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "support/screen_fixture.h"

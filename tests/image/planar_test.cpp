@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "image/planar.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
+#include "support/test_support.h"
 
 namespace tsl {
 namespace {
@@ -49,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Words, PaletteWordPacking,
                                          PackCase{0xD000, 0x0500},  // depth 3 red 5
                                          PackCase{0xF39C, 0x0777},  // depth 3 white
                                          PackCase{0x8421, 0x0000},  // depth 5 lowest bits dropped
-                                         PackCase{0x0042, 0x0088}));
+                                         PackCase{0x0042, 0x0088}),
+                         [](const testing::TestParamInfo<PaletteWordPacking::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, "word " + std::to_string(p.word));
+                         });
 
 struct SplitCase {
     int depth;
@@ -74,7 +79,11 @@ TEST_P(SharedBitmapSplit, DerivesHighAndLowLevelsAlternatingByLine) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedBitmapSplit,
                          testing::Values(SplitCase{5, 6, 6, 4}, SplitCase{5, 7, 6, 6}, SplitCase{5, 0, 0, 0},
-                                         SplitCase{5, 31, 30, 30}, SplitCase{4, 6, 4, 4}, SplitCase{4, 8, 8, 4}));
+                                         SplitCase{5, 31, 30, 30}, SplitCase{4, 6, 4, 4}, SplitCase{4, 8, 8, 4}),
+                         [](const testing::TestParamInfo<SharedBitmapSplit::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, "depth " + std::to_string(p.depth) + " field " + std::to_string(p.field));
+                         });
 
 TEST(PalettePacking, SharedBitmapModeMakesTheSecondFieldsPalettes) {
     reset_settings();

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <random>
 
-#include "app/line_tables.h"
-#include "app/settings.h"
+#include "tables/line_tables.h"
+#include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
@@ -137,7 +137,11 @@ TEST_P(RawFormats, HaveTheirExactLengthAndFlags) {
 INSTANTIATE_TEST_SUITE_P(Formats, RawFormats,
                          testing::Values(RawCase{2, 2, 0x8B, true}, RawCase{1, 2, 0x08, true},
                                          RawCase{1, 3, 0, false}, RawCase{2, 3, 0, false},
-                                         RawCase{1, 4, 0x10, true}, RawCase{2, 4, 0x93, true}));
+                                         RawCase{1, 4, 0x10, true}, RawCase{2, 4, 0x93, true}),
+                         [](const testing::TestParamInfo<RawFormats::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, std::to_string(p.fields) + " fields storage " + std::to_string(p.storage));
+                         });
 
 TEST_F(PictureWriter, NarrowScreenCannotBeCompressedAndNoFileIsMade) {
     settings().quiet = false;

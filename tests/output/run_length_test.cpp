@@ -43,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeCase{Bytes(32000, 0), {0x00, 0x01, 0x00, 0x7D, 0x00, 0x00}},
                     CodeCase{Bytes(32001, 0xAB), {0x00, 0x02, 0x00, 0x7D, 0x00, 0xAB, 0xFF, 0xAB}},
                     CodeCase{Bytes(128, 3), {0x00, 0x01, 0x00, 0x00, 0x80, 3}},
-                    CodeCase{Bytes(127, 3), {0x00, 0x01, 0x7F, 3}}));
+                    CodeCase{Bytes(127, 3), {0x00, 0x01, 0x7F, 3}}),
+                         [](const testing::TestParamInfo<ByteCode::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, std::to_string(p.input.size()) + " bytes");
+                         });
 
 TEST(RunLength, LongLiteralUsesTheLongForm) {
     Bytes input(200);

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "reduce/bin_balancer.h"
 #include "support/screen_fixture.h"
 #include "support/settings_fixture.h"

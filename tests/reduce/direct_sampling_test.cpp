@@ -3,14 +3,14 @@
 #include <set>
 #include <vector>
 
-#include "app/line_tables.h"
-#include "app/settings.h"
+#include "tables/line_tables.h"
+#include "base/settings.h"
 #include "reduce/direct_sampling.h"
 #include "source/image_io.h"
 #include "support/screen_fixture.h"
 #include "support/settings_fixture.h"
-#include "support/test_support.h"
 #include "units/error_unit.h"
+#include "support/test_support.h"
 
 namespace tsl {
 namespace {
@@ -162,7 +162,11 @@ TEST_P(DirectMethod, EveryPixelGetsASlotAndRowZeroIsUntouched) {
     EXPECT_EQ(first.palette, second.palette);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, DirectMethod, testing::Values(0, 1, 2, 4));
+INSTANTIATE_TEST_SUITE_P(Methods, DirectMethod, testing::Values(0, 1, 2, 4),
+                         [](const testing::TestParamInfo<DirectMethod::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, "method " + std::to_string(p));
+                         });
 
 TEST(ReduceUnitFactory, MethodsOutsideTheTableMakeTheSimpleUnit) {
     reset_settings();

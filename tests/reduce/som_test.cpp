@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "reduce/reduceunit_som.h"
 #include "support/screen_fixture.h"
 #include "support/settings_fixture.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
@@ -66,7 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "check colour depth: 24 ...ok.\ncheck dimensions: 320 x 200 ...ok.\n"},
         SampleCase{"astronaut-pal8.png", source_png,
                    "check colour depth: 8 ...converting to 24bit RGB... ...ok.\n"
-                   "check dimensions: 640 x 480 ...resizing to 320 x 200... ...ok.\n"}));
+                   "check dimensions: 640 x 480 ...resizing to 320 x 200... ...ok.\n"}),
+                         [](const testing::TestParamInfo<SamplePicture::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, std::string(p.file));
+                         });
 
 TEST_F(SourceIntake, MissingFileIsReportedByTheLibraryAndFails) {
     auto image = screen("no-such-file.jpg");

@@ -73,6 +73,27 @@ std::string read_file_text(const std::filesystem::path& path) {
 
 std::string data_file(const std::string& name) { return std::string(TSL5_TEST_DATA) + "/" + name; }
 
+std::string readable_case_name(size_t index, const std::string& text) {
+    std::string name = index < 10 ? "0" : "";
+    name += std::to_string(index);
+    for (char c : text) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (kept) {
+            name.push_back(c);
+        } else if (name.back() != '_') {
+            name.push_back('_');
+        }
+    }
+    while (name.back() == '_') name.pop_back();
+    return name;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text.append(text.empty() ? "" : " ").append(word);
+    return text;
+}
+
 namespace {
 
 std::string shell_quote(const std::string& text) {

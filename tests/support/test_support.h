@@ -43,6 +43,14 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& path);
 std::string read_file_text(const std::filesystem::path& path);
 std::string data_file(const std::string& name);
 
+// A parameterised test's name, readable in a list of tests: the case number
+// (which keeps names unique), then the text with every run of characters
+// other than letters and digits as one underscore.
+std::string readable_case_name(size_t index, const std::string& text);
+
+// The words with blanks between them.
+std::string joined(const std::vector<std::string>& words);
+
 struct RunResult {
     int status = -1;
     std::string out;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "units/dither_unit.h"
+#include "support/test_support.h"
 
 namespace tsl {
 namespace {
@@ -91,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         MatrixCase{"panmagic", [] { return std::make_unique<DitherUnit_PANMAGIC>(0, 2, 4, 1.0f); }, 7.4375f,
                    1 / 8.0625f, 2, 3, 3},
         MatrixCase{"bayer8", [] { return std::make_unique<DitherUnit_BAYER8>(0, 2, 4, 1.0f); }, 32.5f, 1 / 32.0f, 7,
-                   7, 22}));
+                   7, 22}),
+                         [](const testing::TestParamInfo<MatrixDither::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, std::string(p.name));
+                         });
 
 TEST(MatrixDither, Bayer4ExtremeIsJustUnderHalfAStep) {
     DitherUnit_BAYER4 unit(0, 2, 4, 1.0f);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
-#include "support/test_support.h"
+#include "base/settings.h"
 #include "units/error_unit.h"
+#include "support/test_support.h"
 
 namespace tsl {
 namespace {

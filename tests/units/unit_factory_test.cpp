@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
-#include "support/test_support.h"
 #include "units/dither_unit.h"
 #include "units/error_unit.h"
 #include "units/interlace_unit.h"
+#include "support/test_support.h"
 
 namespace tsl {
 namespace {
@@ -102,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{2, 8, "using SPATIAL [Atkinson] error feedback with 99.90% feedback level...\n"},
         ErrorCase{2, 9, "using SPATIAL [Floyd-Steinberg] error feedback with 99.90% feedback level...\n"},
         ErrorCase{2, -1, "using SPATIAL [Floyd-Steinberg] error feedback with 99.90% feedback level...\n"},
-        ErrorCase{0, 5, "error feedback disabled...\n"}, ErrorCase{-2, 5, "error feedback disabled...\n"}));
+        ErrorCase{0, 5, "error feedback disabled...\n"}, ErrorCase{-2, 5, "error feedback disabled...\n"}),
+                         [](const testing::TestParamInfo<ErrorSelection::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, "error type " + std::to_string(p.error_type) + " spatial " + std::to_string(p.spatial_type));
+                         });
 
 }  // namespace
 }  // namespace tsl

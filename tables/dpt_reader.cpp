@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/csv_row.h"
-#include "app/line_tables.h"
+#include "tables/csv_row.h"
+#include "tables/line_tables.h"
 
 namespace tsl {
 

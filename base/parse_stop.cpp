@@ -1,4 +1,4 @@
-#include "app/parse_stop.h"
+#include "base/parse_stop.h"
 
 #include <cstdarg>
 #include <cstdio>

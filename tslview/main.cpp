@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <new>
 
-#include "app/memory_limit.h"
-#include "app/viewer.h"
+#include "base/memory_limit.h"
+#include "tslview/viewer.h"
 
 int main(int argc, char** argv) {
     tsl::limit_memory_to_physical();

@@ -1,6 +1,6 @@
-#include "app/csv_row.h"
+#include "tables/csv_row.h"
 
-#include "app/text_numbers.h"
+#include "base/text_numbers.h"
 
 namespace tsl {
 
@@ -18,16 +18,12 @@ enum class LineRead { line, end, too_long, failed };
 
 // Reads up to the next line feed (not kept). Reading through the stream, not
 // its buffer, turns a failing read into a state instead of an exception.
-LineRead read_line(std::istream& in, std::string& line, bool& ended_by_line_feed) {
+LineRead read_line(std::istream& in, std::string& line) {
     line.clear();
-    ended_by_line_feed = false;
     bool any = false;
     for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
         any = true;
-        if (c == '\n') {
-            ended_by_line_feed = true;
-            return LineRead::line;
-        }
+        if (c == '\n') return LineRead::line;
         if (line.size() >= max_csv_line) return LineRead::too_long;
         line.push_back(static_cast<char>(c));
     }
@@ -40,14 +36,15 @@ LineRead read_line(std::istream& in, std::string& line, bool& ended_by_line_feed
 CsvRead read_csv_row(std::istream& in, CsvRow& row) {
     row.clear();
     std::string line;
-    bool ended_by_line_feed = false;
-    switch (read_line(in, line, ended_by_line_feed)) {
+    switch (read_line(in, line)) {
         case LineRead::end: return CsvRead::end;
         case LineRead::too_long: return CsvRead::line_too_long;
         case LineRead::failed: return CsvRead::unreadable;
         case LineRead::line: break;
     }
-    if (ended_by_line_feed && !line.empty() && line.back() == '\r') line.pop_back();
+    // One carriage return before the line end goes, also on a last line
+    // without a line feed, so a trailing comma before it adds no cell.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) return CsvRead::row;
 
     size_t start = 0;

@@ -1,4 +1,4 @@
-#include "app/viewer.h"
+#include "tslview/viewer.h"
 
 #include <FreeImage.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/arg_iterator.h"
-#include "app/line_tables.h"
-#include "app/option_values.h"
-#include "app/settings.h"
-#include "app/text_numbers.h"
+#include "base/arg_iterator.h"
+#include "tables/line_tables.h"
+#include "base/colour_depth_text.h"
+#include "base/settings.h"
+#include "base/text_numbers.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
 #include "source/image_io.h"

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "app/line_tables.h"
+#include "tables/line_tables.h"
 
 namespace tsl {
 

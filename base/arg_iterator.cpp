@@ -1,4 +1,4 @@
-#include "app/arg_iterator.h"
+#include "base/arg_iterator.h"
 
 namespace tsl {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <istream>
 
-#include "app/parse_stop.h"
-#include "app/settings.h"
+#include "base/parse_stop.h"
+#include "base/settings.h"
 
 namespace tsl {
 

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "app/csv_row.h"
-#include "app/line_tables.h"
+#include "tables/csv_row.h"
+#include "tables/line_tables.h"
 #include "support/test_support.h"
 
 namespace tsl {
@@ -58,8 +58,17 @@ TEST(CsvRow, SplitsAtCommasWithoutTrailingEmptyCell) {
     ASSERT_EQ(read_csv_row(in, row), CsvRead::row);
     EXPECT_EQ(row, (CsvRow{"4", "", "5"}));
     ASSERT_EQ(read_csv_row(in, row), CsvRead::row);
-    EXPECT_EQ(row, (CsvRow{"last\r"}));
+    EXPECT_EQ(row, (CsvRow{"last"}));  // a last line ended by a lone carriage return reads as if CR LF ended it
     EXPECT_EQ(read_csv_row(in, row), CsvRead::end);
+}
+
+TEST(CsvRow, LastLineWithLoneCarriageReturnKeepsItsTrailingCommaHarmless) {
+    for (const char* text : {"0,1,2,\r\n", "0,1,2,\r"}) {
+        std::istringstream in(text);
+        CsvRow row;
+        ASSERT_EQ(read_csv_row(in, row), CsvRead::row);
+        EXPECT_EQ(row, (CsvRow{"0", "1", "2"})) << text;
+    }
 }
 
 TEST(CsvRow, EndlessLineIsRefused) {
@@ -186,7 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"0,1\n", "1\n", "error - too few entries (1) in DPT file! should correspond to display width (320).\n"},
         BadTable{"", std::string(769 * 2, ','), "error - invalid number of columns in DPT file!\n"},
         BadTable{std::string(2 << 20, '1'), "", "error - line too long in PCT file!\n"},
-        BadTable{"", std::string(2 << 20, ' ').insert(0, "0,"), "error - line too long in DPT file!\n"}));
+        BadTable{"", std::string(2 << 20, ' ').insert(0, "0,"), "error - line too long in DPT file!\n"}),
+                         [](const testing::TestParamInfo<BadUserTable::ParamType>& info) {
+                             const auto& p = info.param;
+                             return test::readable_case_name(info.index, p.message);
+                         });
 
 TEST_F(UserTables, TooManyRowsOrEntriesAreRefused) {
     s_.quiet = true;
