@@ -33,6 +33,10 @@ ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string
 
 }  // namespace
 
+constexpr int32_t refined_method = 7;
+constexpr int32_t field_error_type = 1;
+constexpr int32_t no_error_feedback = 0;
+
 ParseOutcome apply_combination_rules(ConversionSettings& s) {
     if (s.fields == 1) s.lace_type = no_interlace_unit;
     if (s.fieldmode == 2 && s.fields == 1) {
@@ -44,6 +48,13 @@ ParseOutcome apply_combination_rules(ConversionSettings& s) {
         }
         s.colour_depth += 1;
         if (s.verbose) std::puts("extending bitdepth for shared bitmap / dual palette image");
+    }
+    // Method 7, left to itself, feeds each field's error into the other
+    // field (its palettes and its remap) instead of diffusing it over the
+    // neighbours: the blended fields come closer to the source and local
+    // structure is kept. A one-field screen has no error feedback then.
+    if (s.method == refined_method && !s.error_type_given && !s.error_level_given) {
+        s.error_type = s.fields == 2 ? field_error_type : no_error_feedback;
     }
     if (s.error_type != 1) s.error_iters = 1;
     return std::nullopt;

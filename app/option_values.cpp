@@ -75,7 +75,7 @@ const IntegerRange* integer_range(OptionId option) {
     static const IntegerRange storage{&S::storage, 0, 4, "error - invalid storage format: %s\n"};
     static const IntegerRange fields{&S::fields, 0, 2, "error - invalid field count: %s\n"};
     static const IntegerRange fieldmode{&S::fieldmode, 0, 2, "error - invalid field mode: %s\n"};
-    static const IntegerRange method{&S::method, 0, 6, "error - invalid method: %s\n"};
+    static const IntegerRange method{&S::method, 0, 7, "error - invalid method: %s\n"};
     static const IntegerRange lace{&S::lace_type, 0, 6, "error - invalid interlace type: %s\n"};
     static const IntegerRange dither{&S::dither_type, 0, 8, "error - invalid dither type: %s\n"};
     static const IntegerRange error{&S::error_type, 0, 2, "error - invalid error diffusion type: %s\n"};
@@ -127,6 +127,8 @@ const NumberRange* number_range(OptionId option) {
 }  // namespace
 
 bool apply_option(ConversionSettings& s, OptionId option, const std::string& value, std::string& outfile) {
+    if (option == OptionId::error_type) s.error_type_given = true;
+    if (option == OptionId::error_level) s.error_level_given = true;
     if (const IntegerRange* range = integer_range(option)) return apply_integer(s, *range, value);
     if (const NumberRange* range = number_range(option)) return apply_number(s, *range, value);
     switch (option) {

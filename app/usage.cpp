@@ -6,7 +6,7 @@ namespace tsl {
 
 namespace {
 // Highest accepted values of the options whose range the usage text states.
-constexpr int max_method = 6;
+constexpr int max_method = 7;
 constexpr int max_lace_type = 6;
 constexpr int max_dither_type = 8;
 constexpr int max_error_type = 2;

@@ -13,7 +13,7 @@ enum class OptionId {
     method, lace_type, dither_type, dither_level, error_type, error_level, error_iters,
     spatialerr_type, nn_depth, nn_breadth, nn_rate, pfm_gamma, pfm_influence, pfm_source,
     pct_source, dpt_source, xsize, ysize, outfile, jobs,
-    field_images, info  // the viewer's own options
+    field_images, info, compare  // the viewer's own options
 };
 
 struct OptionSpec {

@@ -46,7 +46,10 @@ struct ConversionSettings {
     int32_t storage = 0;
     int32_t spatialerr_type = 5;
     int32_t fieldmode = 0;
-    int32_t jobs = 1;  // tasks converted side by side; 0: one a processor core
+    int32_t jobs = 1;
+    // Whether -et and -el were given: method 7 brings its own error feedback otherwise.
+    bool error_type_given = false;
+    bool error_level_given = false;  // tasks converted side by side; 0: one a processor core
     std::string pfm_source;
     std::string pct_source;
     std::string dpt_source;

@@ -7,6 +7,7 @@
 #include "image/tslimage.h"
 #include "reduce/bin_balancer.h"
 #include "reduce/direct_sampling.h"
+#include "reduce/refined_palettes.h"
 #include "reduce/reduceunit_som.h"
 
 namespace tsl {
@@ -20,6 +21,7 @@ void TSLImage::create_reduce_unit(int field) {
         case 4: reduce_unit = std::make_unique<ReduceUnit_4_SCAN_SUBDIVISION2>(*this, field); break;
         case 5: reduce_unit = std::make_unique<ReduceUnit_5_SOM>(*this, field); break;
         case 6: reduce_unit = std::make_unique<ReduceUnit_3_BIN_BALANCER>(*this, field, BalanceQuality::high); break;
+        case 7: reduce_unit = std::make_unique<ReduceUnit_7_REFINED>(*this, field); break;
         default: reduce_unit = std::make_unique<ReduceUnit_0_SIMPLE>(*this, field); break;
     }
 }

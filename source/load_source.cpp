@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdio>
 
 #include "base/console.h"
@@ -6,6 +7,15 @@
 #include "source/source_intake.h"
 
 namespace tsl {
+
+int32_t picture_file_type(const std::string& path) {
+    std::string name = path;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.find(".jpg") != std::string::npos) return source_jpeg;
+    if (name.find(".tga") != std::string::npos) return source_targa;
+    if (name.find(".png") != std::string::npos) return source_png;
+    return image_io().readable_format(path) != FIF_UNKNOWN ? source_detected : -1;
+}
 
 bool load_source(TSLImage& image, int32_t type) {
     if (type > source_detected) {

@@ -14,9 +14,12 @@
 #include "base/colour_depth_text.h"
 #include "base/settings.h"
 #include "base/text_numbers.h"
+#include "diag/picture_measures.h"
+#include "image/tslimage.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
 #include "source/image_io.h"
+#include "source/source_intake.h"
 
 namespace tsl {
 
@@ -28,6 +31,7 @@ const std::vector<OptionSpec>& viewer_options() {
         {"--help", OptionId::help, false},       {"-q", OptionId::quiet, false},
         {"--quiet", OptionId::quiet, false},     {"-o", OptionId::outfile, true},
         {"--fields", OptionId::field_images, false}, {"--info", OptionId::info, false},
+        {"--compare", OptionId::compare, true},
         {"-pct", OptionId::pct_source, true},    {"--pct-source", OptionId::pct_source, true},
         {"-cd", OptionId::colour_depth, true},   {"--colour-depth", OptionId::colour_depth, true},
         {"-f", OptionId::fields, true},          {"--fields-stored", OptionId::fields, true},
@@ -46,6 +50,7 @@ void print_usage() {
     std::puts(" -o <outfile.png>\t> output name (one input only)");
     std::puts(" --fields\t\t> also write each field as its own PNG");
     std::puts(" --info\t\t\t> print a summary instead of writing PNGs");
+    std::puts(" --compare <source>\t> print PSNR, blurred PSNR and SSIM of the display against the source");
     std::puts(" -pct, --pct-source\t> the PCT (.CSV) the conversion used");
     std::puts(" -cd, --colour-depth\t> st/3 or ste/4 (default) levels");
     std::puts(" -f, --fields-stored\t> 1 or 2: fields of a file without header (-s 3)");
@@ -56,6 +61,7 @@ struct ViewerOptions {
     bool quiet = false;
     bool field_images = false;
     bool info = false;
+    std::string compare_source;  // the picture the file was converted from
     std::string outfile;
     std::string pct_source;
     ShownLevels levels = ShownLevels::ste;
@@ -79,6 +85,7 @@ int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& optio
             case OptionId::quiet: options.quiet = true; break;
             case OptionId::field_images: options.field_images = true; break;
             case OptionId::info: options.info = true; break;
+            case OptionId::compare: options.compare_source = args.value(); break;
             case OptionId::outfile: options.outfile = args.value(); break;
             case OptionId::pct_source: options.pct_source = args.value(); break;
             case OptionId::xsize: {
@@ -174,6 +181,33 @@ void print_info(const std::string& path, const StoredPicture& picture, const Dis
                 static_cast<double>(total) / (picture.height - 1), most);
 }
 
+// The source as the converter sees it: loaded by the converter's rules and
+// sanitised to the picture's size (what it writes as srcref.png).
+std::vector<uint8_t> sanitised_source(const std::string& source, int width, int height) {
+    const int32_t type = picture_file_type(source);
+    if (type < 0) return {};
+    TSLImage_std_sgl image(source, width, height, 4, 3, 2);
+    if (!load_source(image, type) || !sanitise_source(image)) return {};
+    const uint8_t* rgb = image.source_rgb();
+    return std::vector<uint8_t>(rgb, rgb + static_cast<size_t>(width) * height * 3);
+}
+
+bool print_comparison(const std::string& path, const StoredPicture& picture, const DisplaySetup& setup,
+                      const std::string& source) {
+    const std::vector<uint8_t> reference = sanitised_source(source, picture.width, picture.height);
+    if (reference.empty()) {
+        std::fprintf(stderr, "tslview: %s: cannot read the source picture %s\n", path.c_str(), source.c_str());
+        return false;
+    }
+    // Rows 1 to 198: row 0 has no line above it in the line timing, and the
+    // comparisons with other converters are scored on these rows.
+    const PictureMeasures m =
+        measure_picture(render_picture(picture, setup, -1), reference, picture.width, picture.height, 1,
+                        picture.height - 2);
+    std::printf("psnr %.2f\nblurred_psnr %.2f\nssim %.4f\n", m.psnr, m.blurred_psnr, m.ssim);
+    return true;
+}
+
 bool view_file(const std::string& path, const ViewerOptions& options, const DisplaySetup& setup) {
     std::vector<uint8_t> bytes;
     if (!read_file(path, bytes)) {
@@ -195,6 +229,7 @@ bool view_file(const std::string& path, const ViewerOptions& options, const Disp
         print_info(path, *picture, setup);
         return true;
     }
+    if (!options.compare_source.empty()) return print_comparison(path, *picture, setup, options.compare_source);
     const std::string output = options.outfile.empty() ? png_name(path, "") : options.outfile;
     std::vector<std::pair<std::string, int>> images = {{output, -1}};
     if (options.field_images) {
