@@ -26,6 +26,7 @@ void quiet_defaults(int method) {
     tsl::ConversionSettings& s = tsl::settings();
     s.quiet = true;
     s.method = method;
+    if (method == 7) s.error_type = 1;  // method 7's own field feedback, as the command line chooses it
     s.pct_table = tsl::builtin_pct;
     s.dpt_table = tsl::builtin_dpt;
 }
@@ -49,7 +50,7 @@ void BM_Convert(benchmark::State& state) {
     image.reset();
     tsl::close_image_io();
 }
-BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond);
 
 // The analytical methods at 100, 200 and 400 lines: time should grow linearly.
 void BM_ConvertAnalytical(benchmark::State& state) {
@@ -73,6 +74,7 @@ BENCHMARK(BM_ConvertAnalytical)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{5}, {100, 200, 400}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{7}, {100, 200, 400}})->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndSanitise(benchmark::State& state) {
     quiet_defaults(4);

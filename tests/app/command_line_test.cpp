@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{{"-fm=-1", "a.jpg"}, "error - invalid field mode: -1\n"},
         RejectedCase{{"-cd", "Falcon", "a.jpg"}, "error - invalid native colour depth: falcon\n"},
         RejectedCase{{"-cd", "7", "a.jpg"}, "error - invalid native colour depth: 7\n"},
-        RejectedCase{{"-m", "7", "a.jpg"}, "error - invalid method: 7\n"},
+        RejectedCase{{"-m", "8", "a.jpg"}, "error - invalid method: 8\n"},
         RejectedCase{{"-lt", "7", "a.jpg"}, "error - invalid interlace type: 7\n"},
         RejectedCase{{"-dt", "9", "a.jpg"}, "error - invalid dither type: 9\n"},
         RejectedCase{{"-et", "3", "a.jpg"}, "error - invalid error diffusion type: 3\n"},

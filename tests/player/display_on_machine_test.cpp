@@ -41,6 +41,7 @@ const Setting settings_tested[] = {
     {"st_one_field", {"-f", "1", "-cd", "3"}, Machine::st},
     {"shared_bitmap", {"-f", "1", "-fm", "1"}, Machine::ste},
     {"raw_storage", {"-s", "2"}, Machine::ste},
+    {"method_7", {"-m", "7"}, Machine::ste},
 };
 
 class DisplayOnMachine : public testing::TestWithParam<std::tuple<Picture, Setting>> {};

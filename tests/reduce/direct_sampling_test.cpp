@@ -6,6 +6,7 @@
 #include "tables/line_tables.h"
 #include "base/settings.h"
 #include "reduce/direct_sampling.h"
+#include "reduce/refined_palettes.h"
 #include "source/image_io.h"
 #include "support/screen_fixture.h"
 #include "support/settings_fixture.h"
@@ -172,7 +173,7 @@ TEST(ReduceUnitFactory, MethodsOutsideTheTableMakeTheSimpleUnit) {
     reset_settings();
     settings().quiet = true;
     auto image = test::make_screen(16, 2, 1, 4, [](int, int) { return test::Rgb{1, 2, 3}; });
-    for (int method : {7, -1}) {
+    for (int method : {8, -1}) {
         settings().method = method;
         image->create_reduce_unit(0);
         EXPECT_NE(dynamic_cast<ReduceUnit_0_SIMPLE*>(image->reduce_unit.get()), nullptr) << method;
@@ -180,6 +181,9 @@ TEST(ReduceUnitFactory, MethodsOutsideTheTableMakeTheSimpleUnit) {
     settings().method = 4;
     image->create_reduce_unit(0);
     EXPECT_NE(dynamic_cast<ReduceUnit_4_SCAN_SUBDIVISION2*>(image->reduce_unit.get()), nullptr);
+    settings().method = 7;
+    image->create_reduce_unit(0);
+    EXPECT_NE(dynamic_cast<ReduceUnit_7_REFINED*>(image->reduce_unit.get()), nullptr);
     image.reset();
     close_image_io();
     reset_settings();
