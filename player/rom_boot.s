@@ -5,6 +5,7 @@
 | (native features); any processor exception does the same.
 
     .include "hardware.inc"
+    .include "refusal_reasons.inc"
 
     .equ    ROM_BASE,       0x00e00000
     .equ    TOS_VERSION,    0x0206      | what the emulator wants to see
@@ -132,14 +133,5 @@ report:
 nf_stderr:      .asciz  "NF_STDERR"
 shown_text:     .asciz  "tslrom: showing the picture\n"
 crashed_text:   .asciz  "tslrom: error - the display program took an exception\n"
-    .even
-reasons:
-    .word   r_short-reasons, r_header-reasons, r_size-reasons, r_storage-reasons
-    .word   r_damaged-reasons, r_layout-reasons
-r_short:    .asciz  "tslrom: error - file too short for a picture\n"
-r_header:   .asciz  "tslrom: error - not a picture file (bad header)\n"
-r_size:     .asciz  "tslrom: error - not a 320 x 200 picture\n"
-r_storage:  .asciz  "tslrom: error - storage format 3 or 4 cannot be shown\n"
-r_damaged:  .asciz  "tslrom: error - damaged picture file\n"
-r_layout:   .asciz  "tslrom: error - palettes other than 3 of 16 colours a line\n"
+    REFUSAL_REASONS "tslrom: ", 0
     .even

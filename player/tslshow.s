@@ -4,6 +4,7 @@
 | carries no relocations.
 
     .include "hardware.inc"
+    .include "refusal_reasons.inc"
 
     .equ    GEMDOS,         1
     .equ    XBIOS,          14
@@ -262,16 +263,7 @@ no_colour_text:     .asciz  "TSLSHOW: error - needs a colour monitor\r\n"
 no_file_text:       .asciz  "TSLSHOW: error - no .TSL file named or found\r\n"
 cannot_read_text:   .asciz  "TSLSHOW: error - cannot read the picture file\r\n"
 no_memory_text:     .asciz  "TSLSHOW: error - not enough memory\r\n"
-    .even
-reasons:
-    .word   r_short-reasons, r_header-reasons, r_size-reasons, r_storage-reasons
-    .word   r_damaged-reasons, r_layout-reasons
-r_short:    .asciz  "TSLSHOW: error - file too short for a picture\r\n"
-r_header:   .asciz  "TSLSHOW: error - not a picture file (bad header)\r\n"
-r_size:     .asciz  "TSLSHOW: error - not a 320 x 200 picture\r\n"
-r_storage:  .asciz  "TSLSHOW: error - storage format 3 or 4 cannot be shown\r\n"
-r_damaged:  .asciz  "TSLSHOW: error - damaged picture file\r\n"
-r_layout:   .asciz  "TSLSHOW: error - palettes other than 3 of 16 colours a line\r\n"
+    REFUSAL_REASONS "TSLSHOW: ", 1
     .even
 
     .bss
