@@ -27,6 +27,7 @@ const Setting settings_run[] = {
     {"format_1", {"-s", "1"}},
     {"raw", {"-s", "2"}},
     {"raw_without_header", {"-s", "3"}},
+    {"header_only", {"-s", "4"}},
     {"spatial_feedback_given", {"-et", "2"}},
     {"three_field_iterations", {"-et", "1", "-ei", "3"}},
     {"bayer_dither", {"-dt", "5"}},
@@ -47,6 +48,10 @@ TEST_P(Method7, ConvertsRepeatablyToAFileTheViewerReads) {
     const std::vector<uint8_t> bytes = read_bytes(dir / "first.TSL");
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes, read_bytes(dir / "second.TSL"));
+    if (GetParam().name == std::string("header_only")) {
+        EXPECT_EQ(bytes.size(), 6u);
+        return;
+    }
     std::vector<std::string> view = {"-q", "first.TSL"};
     if (GetParam().name == std::string("raw_without_header")) view.insert(view.begin(), {"-f", "2"});
     const RunResult shown = run_tslview(view, dir.path());
