@@ -50,6 +50,8 @@ reset:
     move.l  a1,0xb8                     | trap #14
     lea     skip_instruction(pc),a1
     move.l  a1,16
+    move.b  #0x03,ACIA_KEY_CTRL:w        | keyboard ACIA: master reset, then
+    move.b  #0x96,ACIA_KEY_CTRL:w        | 8 bits, 1 stop bit, clock / 64, as TOS sets it
     clr.b   SHIFTER_MODE:w
     move.b  #2,VIDEO_SYNC:w
     move.b  #DESKTOP>>16,VIDEO_BASE_HI:w

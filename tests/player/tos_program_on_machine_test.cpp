@@ -62,6 +62,16 @@ TEST(TosProgramOnMachine, FindsThePictureAndShowsItsFieldsInTurn) {
     EXPECT_EQ(run.console.find("TSLSHOW:"), std::string::npos) << run.console;
 }
 
+TEST(TosProgramOnMachine, AKeyEndsTheShowAndGivesTheDesktopBack) {
+    TempDir dir;
+    const EmulatorRun run = run_emulator(system_image(dir, converted_coffee(dir)), Machine::ste, 200, true);
+    EXPECT_NE(run.console.find("tos: program ended with status 0"), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find("TSLSHOW:"), std::string::npos) << run.console;
+    // resolution, screen address and palette are the desktop's again: all white
+    ASSERT_FALSE(run.frames.empty());
+    for (size_t at = 0; at < run.frames.back().size(); ++at) ASSERT_EQ(run.frames.back()[at], 0xEE) << at;
+}
+
 struct Refusal {
     const char* name;
     size_t kept_bytes;  // of the converted file; 0: no file on the disk at all

@@ -100,16 +100,25 @@ std::vector<ScreenFrame> frames_of_recording(const std::vector<uint8_t>& recordi
 
 }  // namespace
 
-EmulatorRun run_emulator(const std::filesystem::path& rom, Machine machine, int frames) {
+EmulatorRun run_emulator(const std::filesystem::path& rom, Machine machine, int frames, bool press_keys) {
     TempDir scratch;  // the emulator keeps its settings in HOME
     const std::filesystem::path recording = scratch / "screen.avi";
-    const std::string command =
+    const std::string fifo = (scratch / "commands").string();
+    std::string command =
         "HOME='" + scratch.path().string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy hatari" +
         " --machine " + (machine == Machine::st ? "st" : "ste") + " --memsize 512 --tos '" + rom.string() + "'" +
         " --sound off --statusbar false --drive-led false --borders false --zoom 1 --fast-forward on" +
         " --frameskips 0 --confirm-quit false --natfeats true --avirecord --avi-vcodec png --png-level 1" +
-        " --avi-file '" + recording.string() + "' --run-vbls " + std::to_string(frames) + " </dev/null >'" +
-        (scratch / "console").string() + "' 2>&1";
+        " --avi-file '" + recording.string() + "' --run-vbls " + std::to_string(frames) +
+        (press_keys ? " --cmd-fifo '" + fifo + "'" : std::string()) + " </dev/null >'" + (scratch / "console").string() +
+        "' 2>&1";
+    if (press_keys) {
+        // The emulator reads its command pipe between frames; keys pressed
+        // while its keyboard processor still resets are lost, so keep pressing.
+        command = "(" + command + ") & pid=$!; while kill -0 $pid 2>/dev/null; do [ -p '" + fifo +
+                  "' ] && timeout 1 sh -c \"echo 'hatari-event keypress 57' > '" + fifo +
+                  "'\"; sleep 0.02; done; wait $pid";
+    }
     EmulatorRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -22,8 +22,9 @@ struct EmulatorRun {
 
 enum class Machine { st, ste };
 
-// Boots `rom` on a 512 KiB machine for `frames` vertical blanks.
-EmulatorRun run_emulator(const std::filesystem::path& rom, Machine machine, int frames);
+// Boots `rom` on a 512 KiB machine for `frames` vertical blanks. With
+// `press_keys`, the space bar is pressed again and again while it runs.
+EmulatorRun run_emulator(const std::filesystem::path& rom, Machine machine, int frames, bool press_keys = false);
 
 // Reads an RGB PNG file (as tslview writes them) as top-down bytes.
 std::vector<uint8_t> read_rgb_png(const std::filesystem::path& path, int& width, int& height);
