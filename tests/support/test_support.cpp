@@ -76,6 +76,7 @@ std::string data_file(const std::string& name) { return std::string(TSL5_TEST_DA
 std::string readable_case_name(size_t index, const std::string& text) {
     std::string name = index < 10 ? "0" : "";
     name += std::to_string(index);
+    name.push_back('_');
     for (char c : text) {
         const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (kept) {
