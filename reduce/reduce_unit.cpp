@@ -80,8 +80,9 @@ Levels ReduceUnit::target_levels(ChannelColour wanted) const {
     const float d = static_cast<float>(max_level);
     auto level = [d](float w) {
         const float t = std::clamp(w * d, 0.0f, d);
-        // the 0.5 is added in double: in float 0.49999997 would round up a level
-        return static_cast<int>(std::floor(static_cast<double>(t) + 0.5));
+        // the 0.5 is added in double: in float 0.49999997 would round up a level;
+        // t is never negative, so truncating is the floor (and needs no call)
+        return static_cast<int>(static_cast<double>(t) + 0.5);
     };
     return Levels{level(wanted.red), level(wanted.green), level(wanted.blue)};
 }
@@ -95,27 +96,32 @@ ReduceUnit::SlotScan ReduceUnit::scan_slots(int16_t x, int16_t y, Levels levels)
     const unsigned mask = dpt_table != nullptr ? dpt_table[x] : 0u;
     const uint16_t* line = palettebuffer + static_cast<ptrdiff_t>(y) * colours_per_line;
     const int8_t* selectors = pct_table + x * 16;
-    SlotScan scan{0, false, -1};
+    // All sixteen distances first, without branches (the compiler can run
+    // them side by side), then the choice: the same slot as scanning 15 down
+    // to 0 and stopping at an exact match, since the first of the smallest
+    // distances met from the top is the highest slot holding it.
+    const int red_down = red_shift - depth, green_down = green_shift - depth, blue_down = blue_shift - depth;
+    int distance[16];
+    unsigned defined = 0;
+    for (int s = 0; s < 16; ++s) {
+        const unsigned word = line[selectors[s] * 16 + s];
+        const int dr = static_cast<int>((word >> red_down) & channel_mask) - levels.red;
+        const int dg = static_cast<int>((word >> green_down) & channel_mask) - levels.green;
+        const int db = static_cast<int>((word >> blue_down) & channel_mask) - levels.blue;
+        distance[s] = dr * dr + dg * dg + db * db;
+        defined |= (word >> 15) << s;
+    }
+    const unsigned usable = defined & ~mask & 0xFFFFu;
+    const unsigned free = ~defined & ~mask & 0xFFFFu;
+    SlotScan scan{0, false, free != 0 ? __builtin_ctz(free) : -1};
     int best = INT_MAX;
     for (int s = 15; s >= 0; --s) {
-        if ((mask >> s) & 1u) continue;
-        const uint16_t word = line[selectors[s] * 16 + s];
-        if ((word & defined_flag) == 0) {
-            scan.free_slot = s;  // scanning downwards, the last one noted is the lowest
-            continue;
-        }
-        const Levels entry = word_levels(word);
-        const int dr = entry.red - levels.red, dg = entry.green - levels.green, db = entry.blue - levels.blue;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < best) {
+        if (((usable >> s) & 1u) != 0 && distance[s] < best) {
+            best = distance[s];
             scan.slot = static_cast<uint8_t>(s);
-            if (distance == 0) {
-                scan.exact = true;
-                return scan;
-            }
-            best = distance;
         }
     }
+    scan.exact = best == 0;
     return scan;
 }
 

@@ -108,7 +108,7 @@ protected:
     struct SlotScan {
         uint8_t slot;    // the nearest defined slot, or 0
         bool exact;      // the slot holds the levels exactly
-        int free_slot;   // the lowest free unmasked slot, or -1
+        int free_slot;   // the lowest free unmasked slot, or -1 (of use when no slot is exact)
     };
     // The search shared by nearest_slot and claim_slot: slots 15 down to 0,
     // masked ones skipped, an exact match ends it, ties keep the higher slot.
