@@ -33,6 +33,8 @@ ReduceUnit::ReduceUnit(TSLImage& image, int field)
       iteration(image.iteration),
       max_level((1 << image.depth) - 1) {
     seed = 0;
+    const double d = max_level;
+    for (int level = 0; level < max_levels; ++level) level_fraction_[level] = std::clamp(level / d, 0.0, 1.0);
 }
 
 ReduceUnit::~ReduceUnit() = default;
@@ -129,9 +131,7 @@ uint8_t ReduceUnit::nearest_slot(int16_t x, int16_t y, Levels levels) const { re
 
 ChannelColour3d ReduceUnit::entry_colour(uint16_t word) const {
     const Levels levels = word_levels(word);
-    const double d = max_level;
-    auto channel = [d](int level) { return std::clamp(level / d, 0.0, 1.0); };
-    return ChannelColour3d{channel(levels.red), channel(levels.green), channel(levels.blue)};
+    return ChannelColour3d{level_fraction_[levels.red], level_fraction_[levels.green], level_fraction_[levels.blue]};
 }
 
 double ReduceUnit::report_error(int16_t x, int16_t y, uint8_t slot, ChannelColour3d wanted, double weight,

@@ -121,6 +121,10 @@ protected:
     ChannelColour3d entry_colour(uint16_t word) const;
 
     int max_level;  // D = 2^depth - 1
+
+private:
+    static constexpr int max_levels = 64;  // of a channel of up to 6 bits
+    double level_fraction_[max_levels];    // level / D, clamped to [0, 1]
 };
 
 }  // namespace tsl
