@@ -67,8 +67,7 @@ void build_internal_mask(TSLImage& image) {
         for (int32_t x = 0; x < image.xsize; ++x) {
             const uint8_t m = internal_mask_byte(rgb, image.xsize, image.ysize, x, y);
             image.pfm_mask[static_cast<size_t>(y) * image.xsize + x] = m;
-            // the work bitmap is only read by the diagnostics, which save this preview
-            if (!s.diagnostics || !image.work_bitmap) continue;
+            if (!image.work_bitmap) continue;
             RGBQUAD grey{};
             grey.rgbRed = grey.rgbGreen = grey.rgbBlue = scale_to_byte(perception_weight(m, s.pfm_gamma, s.pfm_influence));
             FreeImage_SetPixelColor(image.work_bitmap.get(), static_cast<unsigned>(x),
