@@ -26,7 +26,7 @@ bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s) {
     s.fields = in.in_range(0, 2);
     s.fieldmode = in.in_range(0, 2);
     s.colour_depth = in.in_range(3, 5);
-    s.method = in.in_range(0, 6);
+    s.method = in.in_range(0, 7);
     s.lace_type = in.in_range(0, 6);
     s.dither_type = in.in_range(0, 8);
     s.error_type = in.in_range(0, 2);
