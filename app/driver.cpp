@@ -106,11 +106,9 @@ bool run_task_stages(TSLImage& image, int32_t type, const std::string& source_pa
 }  // namespace
 
 int32_t source_type_of(const std::string& source_path, bool& known) {
-    const std::string name = ascii_lower(source_path);
     known = true;
-    if (name.find(".jpg") != std::string::npos) return 0;
-    if (name.find(".tga") != std::string::npos) return 1;
-    if (name.find(".png") != std::string::npos) return 2;
+    if (const int32_t named = named_file_type(source_path); named >= 0) return named;
+    const std::string name = ascii_lower(source_path);
     if (name.rfind(test_card_prefix, 0) == 0 && name.find('.') == std::string::npos) {
         const int32_t card = saturate_to_int32(read_leading_integer(name.substr(5)));
         std::printf("selected built-in test source (%d)...\n", card);

@@ -8,12 +8,18 @@
 
 namespace tsl {
 
-int32_t picture_file_type(const std::string& path) {
+int32_t named_file_type(const std::string& path) {
     std::string name = path;
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (name.find(".jpg") != std::string::npos) return source_jpeg;
     if (name.find(".tga") != std::string::npos) return source_targa;
     if (name.find(".png") != std::string::npos) return source_png;
+    return -1;
+}
+
+int32_t picture_file_type(const std::string& path) {
+    const int32_t named = named_file_type(path);
+    if (named >= 0) return named;
     return image_io().readable_format(path) != FIF_UNKNOWN ? source_detected : -1;
 }
 

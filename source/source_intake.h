@@ -18,9 +18,12 @@ enum SourceType : int32_t { source_jpeg = 0, source_targa = 1, source_png = 2, s
 // readable format, -(n+1) test card n). A type above 3 ends the process.
 bool load_source(TSLImage& image, int32_t type);
 
-// The picture file type a name asks for, as the converter chooses it: JPEG,
-// TARGA or PNG by the lower-cased name, else any format the library reads
-// (source_detected); -1 when none.
+// JPEG, TARGA or PNG when ".jpg", ".tga" or ".png" stands anywhere in the
+// lower-cased name (in that order of precedence); -1 otherwise.
+int32_t named_file_type(const std::string& path);
+
+// The picture file type a name asks for, as the converter chooses it: the
+// named type, else any format the library reads (source_detected); -1 when none.
 int32_t picture_file_type(const std::string& path);
 
 // Brings the source bitmap to 24 bits per pixel at xsize x ysize.

@@ -1,12 +1,11 @@
 #include "tslrom/rom_tool.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/arg_iterator.h"
+#include "base/file_names.h"
 #include "output/file_replace.h"
 #include "player/rom_image.h"
 
@@ -44,22 +43,6 @@ int refuse(const std::string& input, const std::string& reason) {
     return 1;
 }
 
-// The image name of an input: its extension (after the last "." of the file
-// name itself) replaced, or ".img" added.
-std::string image_name(const std::string& input) {
-    const size_t slash = input.rfind('/');
-    const size_t dot = input.rfind('.');
-    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (has_extension ? input.substr(0, dot) : input) + ".img";
-}
-
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 }  // namespace
 
 int run_rom_tool(int argc, const char* const* argv) {
@@ -78,7 +61,7 @@ int run_rom_tool(int argc, const char* const* argv) {
     if (args.inputs().empty()) return usage_error("no input file");
     if (args.inputs().size() > 1) return usage_error("one input file at a time");
     const std::string& input = args.inputs().front();
-    if (output.empty()) output = image_name(input);
+    if (output.empty()) output = with_extension(input, ".img");
 
     std::vector<uint8_t> file;
     if (!read_whole_file(input, file)) return refuse(input, "cannot read the file");

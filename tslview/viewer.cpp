@@ -3,15 +3,13 @@
 #include <FreeImage.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/arg_iterator.h"
-#include "tables/line_tables.h"
 #include "base/colour_depth_text.h"
+#include "base/file_names.h"
 #include "base/settings.h"
 #include "base/text_numbers.h"
 #include "diag/picture_measures.h"
@@ -20,6 +18,7 @@
 #include "output/picture_reader.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
+#include "tables/line_tables.h"
 
 namespace tsl {
 
@@ -115,20 +114,10 @@ int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& optio
     return -1;
 }
 
-// The PNG name of an input: its extension (after the last "." of the file
-// name itself) replaced, or ".png" added.
+// The PNG name of an input: its extension replaced (or ".png" added), with
+// `suffix` before the new extension.
 std::string png_name(const std::string& input, const std::string& suffix) {
-    const size_t slash = input.rfind('/');
-    const size_t dot = input.rfind('.');
-    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (has_extension ? input.substr(0, dot) : input) + suffix + ".png";
-}
-
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return with_extension(input, suffix + ".png");
 }
 
 bool save_rgb_png(const std::vector<uint8_t>& rgb, int width, int height, const std::string& path) {
@@ -210,7 +199,7 @@ bool print_comparison(const std::string& path, const StoredPicture& picture, con
 
 bool view_file(const std::string& path, const ViewerOptions& options, const DisplaySetup& setup) {
     std::vector<uint8_t> bytes;
-    if (!read_file(path, bytes)) {
+    if (!read_whole_file(path, bytes)) {
         std::fprintf(stderr, "tslview: %s: cannot read the file\n", path.c_str());
         return false;
     }
