@@ -8,7 +8,7 @@
 
 #include "base/settings.h"
 #include "diag/diagnostic_unit.h"
-#include "diag/pixel_writer.h"
+#include "source/pixel_writer.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "diag/pixel_writer.h"
+#include "source/pixel_writer.h"
 
 namespace tsl {
 

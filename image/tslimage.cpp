@@ -4,6 +4,7 @@
 #include "base/settings.h"
 #include "diag/diagnostic_unit.h"
 #include "reduce/reduce_unit.h"
+#include "source/rgb_rows.h"
 #include "units/dither_unit.h"
 #include "units/error_unit.h"
 #include "units/interlace_unit.h"
@@ -58,18 +59,7 @@ TSLImage::~TSLImage() {
 const uint8_t* TSLImage::source_rgb() {
     if (source_rgb_.empty() && source_bitmap) {
         source_rgb_.resize(static_cast<size_t>(xsize) * ysize * 3);
-        uint8_t* out = source_rgb_.data();
-        for (int32_t y = 0; y < ysize; ++y) {
-            // the library stores bitmaps bottom-up
-            const unsigned row = static_cast<unsigned>(ysize - 1 - y);
-            for (int32_t x = 0; x < xsize; ++x, out += 3) {
-                RGBQUAD colour{};
-                FreeImage_GetPixelColor(source_bitmap.get(), static_cast<unsigned>(x), row, &colour);
-                out[0] = colour.rgbRed;
-                out[1] = colour.rgbGreen;
-                out[2] = colour.rgbBlue;
-            }
-        }
+        copy_rgb_top_down(source_bitmap.get(), xsize, ysize, source_rgb_.data());
     }
     return source_rgb_.data();
 }

@@ -25,10 +25,10 @@ void ReduceUnit_INDIRECT_ANALYTICAL::prepare_pixels() {
     std::fill(wanted.get(), wanted.get() + pixel_count, ChannelColour{0, 0, 0});
     std::fill(dithered.get(), dithered.get() + pixel_count, ChannelColour{0, 0, 0});
     const ConversionSettings& s = settings();
+    const std::array<float, 256> weights = perception_weights(s.pfm_gamma, s.pfm_influence);
     for (uint32_t i = 0; i < pixel_count; ++i) {
         // without a mask (it is made for every method that uses this base) every pixel weighs alike
-        const uint8_t m = pfm_mask != nullptr ? pfm_mask[i] : 255;
-        float_mask[i] = perception_weight(m, s.pfm_gamma, s.pfm_influence);
+        float_mask[i] = weights[pfm_mask != nullptr ? pfm_mask[i] : 255];
     }
 }
 

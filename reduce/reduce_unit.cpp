@@ -1,7 +1,6 @@
 #include "reduce/reduce_unit.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "image/tslimage.h"
@@ -31,7 +30,8 @@ ReduceUnit::ReduceUnit(TSLImage& image, int field)
       io(&image_io()),
       field(field),
       iteration(image.iteration),
-      max_level((1 << image.depth) - 1) {
+      max_level((1 << image.depth) - 1),
+      word_layout_{red_shift - depth, green_shift - depth, blue_shift - depth, channel_mask} {
     seed = 0;
     const double d = max_level;
     for (int level = 0; level < max_levels; ++level) level_fraction_[level] = std::clamp(level / d, 0.0, 1.0);
@@ -92,39 +92,6 @@ Levels ReduceUnit::target_levels(ChannelColour wanted) const {
 uint16_t ReduceUnit::compose_word(Levels levels) const {
     return static_cast<uint16_t>(defined_flag | levels.red << (red_shift - depth) |
                                  levels.green << (green_shift - depth) | levels.blue << (blue_shift - depth));
-}
-
-ReduceUnit::SlotScan ReduceUnit::scan_slots(int16_t x, int16_t y, Levels levels) const {
-    const unsigned mask = dpt_table != nullptr ? dpt_table[x] : 0u;
-    const uint16_t* line = palettebuffer + static_cast<ptrdiff_t>(y) * colours_per_line;
-    const int8_t* selectors = pct_table + x * 16;
-    // All sixteen distances first, without branches (the compiler can run
-    // them side by side), then the choice: the same slot as scanning 15 down
-    // to 0 and stopping at an exact match, since the first of the smallest
-    // distances met from the top is the highest slot holding it.
-    const int red_down = red_shift - depth, green_down = green_shift - depth, blue_down = blue_shift - depth;
-    int distance[16];
-    unsigned defined = 0;
-    for (int s = 0; s < 16; ++s) {
-        const unsigned word = line[selectors[s] * 16 + s];
-        const int dr = static_cast<int>((word >> red_down) & channel_mask) - levels.red;
-        const int dg = static_cast<int>((word >> green_down) & channel_mask) - levels.green;
-        const int db = static_cast<int>((word >> blue_down) & channel_mask) - levels.blue;
-        distance[s] = dr * dr + dg * dg + db * db;
-        defined |= (word >> 15) << s;
-    }
-    const unsigned usable = defined & ~mask & 0xFFFFu;
-    const unsigned free = ~defined & ~mask & 0xFFFFu;
-    SlotScan scan{0, false, free != 0 ? __builtin_ctz(free) : -1};
-    int best = INT_MAX;
-    for (int s = 15; s >= 0; --s) {
-        if (((usable >> s) & 1u) != 0 && distance[s] < best) {
-            best = distance[s];
-            scan.slot = static_cast<uint8_t>(s);
-        }
-    }
-    scan.exact = best == 0;
-    return scan;
 }
 
 uint8_t ReduceUnit::nearest_slot(int16_t x, int16_t y, Levels levels) const { return scan_slots(x, y, levels).slot; }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "reduce/slot_search.h"
 #include "units/lcg.h"
 
 namespace tsl {
@@ -29,15 +30,6 @@ struct ChannelColour3d {
     double green;
     double blue;
 };
-
-// Channel levels 0..D at the native depth.
-struct Levels {
-    int red;
-    int green;
-    int blue;
-};
-
-inline constexpr uint16_t defined_flag = 0x8000;
 
 class ReduceUnit : public LCG {
 public:
@@ -105,14 +97,13 @@ protected:
                       (word >> (blue_shift - depth)) & channel_mask};
     }
 
-    struct SlotScan {
-        uint8_t slot;    // the nearest defined slot, or 0
-        bool exact;      // the slot holds the levels exactly
-        int free_slot;   // the lowest free unmasked slot, or -1 (of use when no slot is exact)
-    };
     // The search shared by nearest_slot and claim_slot: slots 15 down to 0,
     // masked ones skipped, an exact match ends it, ties keep the higher slot.
-    SlotScan scan_slots(int16_t x, int16_t y, Levels levels) const;
+    SlotScan scan_slots(int16_t x, int16_t y, Levels levels) const {
+        const unsigned masked = dpt_table != nullptr ? dpt_table[x] : 0u;
+        return scan_slot_words(palettebuffer + static_cast<ptrdiff_t>(y) * colours_per_line, pct_table + x * 16,
+                               masked, word_layout_, levels);
+    }
     void reset_pattern_units();
     // Reports wanted minus entry colour, each error times `weight`, to the
     // error unit's remap or sampling record; returns the squared error.
@@ -125,6 +116,7 @@ protected:
 private:
     static constexpr int max_levels = 64;  // of a channel of up to 6 bits
     double level_fraction_[max_levels];    // level / D, clamped to [0, 1]
+    WordLayout word_layout_;
 };
 
 }  // namespace tsl

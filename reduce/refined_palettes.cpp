@@ -29,12 +29,12 @@ void ReduceUnit_7_REFINED::sample_wanted_colours() {
     wanted_.assign(pixels, ChannelColour{0, 0, 0});
     weight_.assign(pixels, 0.0f);
     const ConversionSettings& s = settings();
+    const std::array<float, 256> weights = perception_weights(s.pfm_gamma, s.pfm_influence);
     for (int16_t y = 1; y < height; ++y) {
         for (int16_t x = 0; x < width; ++x) {
             const size_t pixel = static_cast<size_t>(y) * width + x;
             wanted_[pixel] = with_sampling_error(x, y, dithered_colour(x, y));
-            const uint8_t m = pfm_mask != nullptr ? pfm_mask[pixel] : 255;
-            weight_[pixel] = perception_weight(m, s.pfm_gamma, s.pfm_influence);
+            weight_[pixel] = weights[pfm_mask != nullptr ? pfm_mask[pixel] : 255];
         }
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "base/settings.h"
 #include "image/perception_mask.h"
 #include "image/tslimage.h"
@@ -38,6 +41,29 @@ TEST_F(PerceptionMask, BusyPixelsWeighLessThanFlatOnes) {
     EXPECT_LT(image->pfm_mask[2 * 6 + 3], 200);  // differs from both side neighbours
     EXPECT_LT(image->pfm_mask[2 * 6 + 2], 253);
     EXPECT_LT(image->pfm_mask[2 * 6 + 3], image->pfm_mask[2 * 6 + 2]);
+}
+
+// The whole-picture mask shares each pair's weight between its two pixels;
+// every byte must still be what the pixel-by-pixel rule gives, borders and
+// pictures too small to have inner pixels included.
+TEST_F(PerceptionMask, WholePictureMaskEqualsThePixelRuleEverywhere) {
+    std::mt19937 random(7);
+    const int sizes[][2] = {{1, 1}, {2, 5}, {5, 2}, {3, 3}, {4, 7}, {17, 9}, {64, 40}};
+    for (const auto& size : sizes) {
+        const int width = size[0], height = size[1];
+        for (int spread : {4, 256}) {  // near-flat and busy pictures
+            std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+            for (uint8_t& sample : rgb) sample = static_cast<uint8_t>(random() % spread);
+            std::vector<uint8_t> mask(static_cast<size_t>(width) * height);
+            internal_mask(rgb.data(), width, height, mask.data());
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    ASSERT_EQ(mask[static_cast<size_t>(y) * width + x], internal_mask_byte(rgb.data(), width, height, x, y))
+                        << width << "x" << height << " at " << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PerceptionMask, WeightFormula) {

@@ -1,4 +1,4 @@
-#include "diag/pixel_writer.h"
+#include "source/pixel_writer.h"
 
 namespace tsl {
 

@@ -1,0 +1,68 @@
+#include "reduce/slot_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace tsl {
+namespace {
+
+// The register search runs side by side over the sixteen slots; it must pick
+// exactly what the stepwise scan picks, ties, masks and free slots included.
+// Random palettes at every depth, drawn from few levels so that ties and
+// exact matches are common.
+TEST(SlotWordSearch, AgreesWithTheStepwiseScanOnRandomPalettes) {
+    std::mt19937 random(2026);
+    for (int depth = 3; depth <= 7; ++depth) {
+        const int top = (1 << depth) - 1;
+        // STE-like layout: red at bits 8.., green 4.., blue 0.. scaled to the depth
+        const WordLayout layout{14 - depth, 10 - depth, 6 - depth, static_cast<unsigned>(top)};
+        for (int trial = 0; trial < 20000; ++trial) {
+            std::vector<uint16_t> line(48);
+            const int spread = 1 + static_cast<int>(random() % (top + 1));
+            auto level = [&] { return static_cast<int>(random() % spread); };
+            for (uint16_t& word : line) {
+                word = random() % 4 == 0 ? 0
+                                         : static_cast<uint16_t>(defined_flag | level() << layout.red_down |
+                                                                 level() << layout.green_down |
+                                                                 level() << layout.blue_down);
+            }
+            std::vector<int8_t> selectors(16);
+            for (int8_t& selector : selectors) selector = static_cast<int8_t>(random() % 3);
+            const unsigned masked = random() % 3 == 0 ? static_cast<unsigned>(random() & 0xFFFF) : 0u;
+            const Levels wanted{level(), level(), random() % 8 == 0 ? top : level()};
+
+            const SlotScan fast = scan_slot_words(line.data(), selectors.data(), masked, layout, wanted);
+            const SlotScan stepwise = scan_slot_words_stepwise(line.data(), selectors.data(), masked, layout, wanted);
+            ASSERT_EQ(fast.slot, stepwise.slot) << "depth " << depth << ", trial " << trial;
+            ASSERT_EQ(fast.exact, stepwise.exact) << "depth " << depth << ", trial " << trial;
+            ASSERT_EQ(fast.free_slot, stepwise.free_slot) << "depth " << depth << ", trial " << trial;
+        }
+    }
+}
+
+// The edges of the key range: the farthest colour of the deepest channels
+// still counts as usable, and a line of nothing usable gives slot 0.
+TEST(SlotWordSearch, FarthestColourAndNothingUsable) {
+    const WordLayout layout{7, 0, 0, 127};  // green and blue share bits 0-6: enough here
+    std::vector<uint16_t> line(16, 0);
+    const std::vector<int8_t> selectors(16, 0);
+    line[5] = defined_flag | 127 << 7 | 127;
+    SlotScan scan = scan_slot_words(line.data(), selectors.data(), 0, layout, Levels{0, 0, 0});
+    EXPECT_EQ(scan.slot, 5);
+    EXPECT_FALSE(scan.exact);
+    EXPECT_EQ(scan.free_slot, 0);
+
+    scan = scan_slot_words(line.data(), selectors.data(), 1u << 5, layout, Levels{0, 0, 0});
+    EXPECT_EQ(scan.slot, 0);
+    EXPECT_FALSE(scan.exact);
+    EXPECT_EQ(scan.free_slot, 0);
+
+    scan = scan_slot_words(line.data(), selectors.data(), 0xFFFFu & ~(1u << 5), layout, Levels{0, 0, 0});
+    EXPECT_EQ(scan.slot, 5);
+    EXPECT_EQ(scan.free_slot, -1);
+}
+
+}  // namespace
+}  // namespace tsl
