@@ -18,7 +18,9 @@ void ReduceUnit_DIRECT_SAMPLING::sample_pixel(int16_t x, int16_t y) {
     const ChannelColour d = dithered_colour(x, y);
     const uint8_t slot = claim_slot(x, y, target_levels(with_sampling_error(x, y, d)));
     // the reported wanted colour leaves out the error just added
-    if (error_unit != nullptr) report_sampling_error(x, y, slot, d.red, d.green, d.blue);
+    if (error_unit != nullptr && error_unit->records_sampling_errors()) {
+        report_sampling_error(x, y, slot, d.red, d.green, d.blue);
+    }
 }
 
 void ReduceUnit_DIRECT_SAMPLING::remap_pixels() {

@@ -78,17 +78,6 @@ ChannelColour ReduceUnit::with_remap_error(int16_t x, int16_t y, ChannelColour c
     return ChannelColour{colour.red + er, colour.green + eg, colour.blue + eb};
 }
 
-Levels ReduceUnit::target_levels(ChannelColour wanted) const {
-    const float d = static_cast<float>(max_level);
-    auto level = [d](float w) {
-        const float t = std::clamp(w * d, 0.0f, d);
-        // the 0.5 is added in double: in float 0.49999997 would round up a level;
-        // t is never negative, so truncating is the floor (and needs no call)
-        return static_cast<int>(static_cast<double>(t) + 0.5);
-    };
-    return Levels{level(wanted.red), level(wanted.green), level(wanted.blue)};
-}
-
 uint16_t ReduceUnit::compose_word(Levels levels) const {
     return static_cast<uint16_t>(defined_flag | levels.red << (red_shift - depth) |
                                  levels.green << (green_shift - depth) | levels.blue << (blue_shift - depth));

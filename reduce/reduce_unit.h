@@ -3,6 +3,7 @@
 // palette colours, the remap pass gives every pixel a colour register. A pixel
 // shows the palette entry that the PCT selects for its register at its column.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,8 +55,18 @@ public:
 
     // Palette colour word of the given levels, with the defined flag.
     uint16_t compose_word(Levels levels) const;
-    // Target levels of a wanted colour.
-    Levels target_levels(ChannelColour wanted) const;
+    // Target levels of a wanted colour: each channel times D, clamped to
+    // [0, D], rounded half up.
+    Levels target_levels(ChannelColour wanted) const {
+        const float d = static_cast<float>(max_level);
+        auto level = [d](float w) {
+            const float t = std::clamp(w * d, 0.0f, d);
+            // the 0.5 is added in double: in float 0.49999997 would round up a level;
+            // t is never negative, so truncating is the floor (and needs no call)
+            return static_cast<int>(static_cast<double>(t) + 0.5);
+        };
+        return Levels{level(wanted.red), level(wanted.green), level(wanted.blue)};
+    }
 
     TSLImage* image;
     const uint8_t* source_rgb;  // top-down RGB bytes of the sanitised source

@@ -46,7 +46,7 @@ SlotScan scan_slot_words_stepwise(const uint16_t* line, const int8_t* selectors,
 namespace {
 
 // Eight slots' words side by side, gathered straight into a register.
-__m128i gather_eight(const uint16_t* line, const int8_t* selectors, int first) {
+[[gnu::always_inline]] inline __m128i gather_eight(const uint16_t* line, const int8_t* selectors, int first) {
     __m128i words = _mm_setzero_si128();
     words = _mm_insert_epi16(words, line[selectors[first + 0] * 16 + first + 0], 0);
     words = _mm_insert_epi16(words, line[selectors[first + 1] * 16 + first + 1], 1);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tsl {
 
@@ -31,6 +32,9 @@ public:
     virtual void sampling_error(int16_t x, int16_t y, float& red, float& green, float& blue);
     virtual void record_sampling_error(int16_t x, int16_t y, float red, float green, float blue);
     virtual void remap_error(int16_t x, int16_t y, float& red, float& green, float& blue);
+    // Whether record_sampling_error keeps anything: when it does not, the
+    // palette pass need not work out the errors it would hand over.
+    virtual bool records_sampling_errors() const { return false; }
 
     void set_iteration(int16_t iteration, int16_t iterations);
     void set_direction(int16_t direction) { this->direction = direction; }
@@ -58,6 +62,7 @@ public:
     void record_remap_error(int16_t x, int16_t y, float red, float green, float blue) override;
     void sampling_error(int16_t x, int16_t y, float& red, float& green, float& blue) override;
     void record_sampling_error(int16_t x, int16_t y, float red, float green, float blue) override;
+    bool records_sampling_errors() const override { return true; }
 };
 
 struct DiffusionKernel {
@@ -78,6 +83,16 @@ public:
     int32_t kernel_height;
     const float* kernel;
     float gain;
+
+private:
+    // The kernel's non-zero cells, as offsets from the pixel (a zero weight
+    // adds nothing to a cell, so those are left out).
+    struct Tap {
+        int column_offset;  // before mirroring for the scan direction
+        int row_offset;
+        float weight;
+    };
+    std::vector<Tap> taps_;
 };
 
 #define TSL_SPATIAL_ERROR(name)                                                                  \

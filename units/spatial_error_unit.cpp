@@ -59,24 +59,26 @@ ErrorUnit_SPATIAL::ErrorUnit_SPATIAL(int16_t field_count, int16_t width, int16_t
       kernel(kernel.weights),
       gain(feedback_level / static_cast<float>(field_count)) {
     spatial_plane = std::make_unique<ErrorPlane>(width, height);
+    const int half = kernel_width / 2;
+    for (int r = 0; r < kernel_height; ++r) {
+        for (int i = 0; i < kernel_width; ++i) {
+            const float weight = this->kernel[r * kernel_width + i];
+            if (weight != 0.0f) taps_.push_back(Tap{i - half, r, weight});
+        }
+    }
 }
 
 // Spreads the error onto the neighbours ahead of the scan; on a row scanned
 // right to left the kernel is mirrored. Cells outside the image are skipped.
 void ErrorUnit_SPATIAL::record_remap_error(int16_t x, int16_t y, float red, float green, float blue) {
-    const int half = kernel_width / 2;
-    for (int r = 0; r < kernel_height; ++r) {
-        const int row = y + r;
-        if (row < 0 || row >= height) continue;
-        for (int i = 0; i < kernel_width; ++i) {
-            const float weight = kernel[r * kernel_width + i];
-            const int column = x + (i - half) * direction;
-            if (column < 0 || column >= width) continue;
-            float* cell = spatial_plane->cell(column, row);
-            cell[0] = cell[0] + red * weight;
-            cell[1] = cell[1] + green * weight;
-            cell[2] = cell[2] + blue * weight;
-        }
+    for (const Tap& tap : taps_) {
+        const int row = y + tap.row_offset;
+        const int column = x + tap.column_offset * direction;
+        if (row >= height || column < 0 || column >= width) continue;
+        float* cell = spatial_plane->cell(column, row);
+        cell[0] = cell[0] + red * tap.weight;
+        cell[1] = cell[1] + green * tap.weight;
+        cell[2] = cell[2] + blue * tap.weight;
     }
 }
 
