@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/settings.h"
+#include "source/deferred_decoders.h"
 
 namespace tsl {
 
@@ -41,6 +42,7 @@ void BitmapRelease::operator()(FIBITMAP* bitmap) const {
 }
 
 ImageIO::ImageIO() {
+    keep_deferred_decoders();
     FreeImage_Initialise(TRUE);
     version_ = FreeImage_GetVersion();
     if (!settings().quiet) std::printf("opened FreeImage... [%s]\n", version_.c_str());

@@ -180,6 +180,8 @@ const Deep deep_pictures[] = {
     {"grey16_png", "deep.png", FIF_PNG, grey16},
     {"rgb16_png", "deep.png", FIF_PNG, rgb16},
     {"rgb_float_tiff", "deep.tif", FIF_TIFF, rgb_float},
+    // written and read by the decoder that is loaded on first use
+    {"rgb_half_float_exr", "deep.exr", FIF_EXR, rgb_float},
 };
 
 class DeepPicture : public testing::TestWithParam<Deep> {};
@@ -234,6 +236,8 @@ const Unreadable unreadable[] = {
     {"unknown_extension_and_content", "notes.xyz", "plain text\n", "error - unknown source image file extension!\n"},
     {"no_extension_unknown_content", "notes", "plain text\n", "error - unknown source image file extension!\n"},
     {"text_named_png_takes_the_png_way", "text.png", "plain text\n", "error reading source image!\n"},
+    {"text_named_as_a_camera_file", "shot.nef", "plain text\n", "error reading source image!\n"},
+    {"text_named_exr", "scene.exr", "plain text\n", "error reading source image!\n"},
 };
 
 class UnreadablePicture : public testing::TestWithParam<Unreadable> {};
