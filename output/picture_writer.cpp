@@ -173,11 +173,18 @@ bool TSLImage::write_output(const std::string& path) {
     if (s.verbose) std::printf("formatting data for output [%s]\n", path.c_str());
 
     const size_t palette_words = static_cast<size_t>(palettebuffer_words - nskips * palette_size);
-    file_buffer.reset(allocate_or_fail<uint8_t>(8 * (static_cast<size_t>(framebuffer_words) + palette_words),
-                                                "file buffer"));
-    std::unique_ptr<uint16_t[]> bitmap_delta(allocate_or_fail<uint16_t>(
+    // The formatter writes the file from the front and reads back only what it
+    // wrote, and the deltas are worked out whole before they are read (their
+    // spare words are cleared as every buffer's are): the rest needs no
+    // clearing, and pages never written are never taken.
+    file_buffer.reset(allocate_uncleared_or_fail<uint8_t>(
+        8 * (static_cast<size_t>(framebuffer_words) + palette_words), "file buffer"));
+    std::unique_ptr<uint16_t[]> bitmap_delta(allocate_uncleared_or_fail<uint16_t>(
         static_cast<size_t>(framebuffer_words) + spare_words, "bitmap delta"));
-    std::unique_ptr<uint16_t[]> palette_delta(allocate_or_fail<uint16_t>(palette_words + spare_words, "palette delta"));
+    std::unique_ptr<uint16_t[]> palette_delta(
+        allocate_uncleared_or_fail<uint16_t>(palette_words + spare_words, "palette delta"));
+    std::fill_n(bitmap_delta.get() + framebuffer_words, spare_words, uint16_t{0});
+    std::fill_n(palette_delta.get() + palette_words, spare_words, uint16_t{0});
 
     PictureFormatter formatter(*this, file_buffer.get(), s.storage);
     const bool formatted = formatter.format(two_fields, bitmap_delta.get(), palette_delta.get());

@@ -93,6 +93,12 @@ private:
         float weight;
     };
     std::vector<Tap> taps_;
+    // Per kernel row, each weight three times (once a channel), for scans to
+    // the right and mirrored for scans to the left: away from the picture's
+    // sides a kernel row falls on consecutive cells and is added in one run.
+    std::vector<float> rightward_weights_;
+    std::vector<float> leftward_weights_;
+    void record_at_side(int16_t x, int16_t y, float red, float green, float blue);
 };
 
 #define TSL_SPATIAL_ERROR(name)                                                                  \

@@ -29,6 +29,9 @@ public:
 protected:
     // +h for an even parity, -h for an odd one.
     float bias_for_parity(int parity) const;
+
+private:
+    float half_step_;  // h: half a step of the levels both fields together show
 };
 
 class InterlaceUnit_NONE : public InterlaceUnit {

@@ -3,7 +3,10 @@
 namespace tsl {
 
 InterlaceUnit::InterlaceUnit(int16_t field, int16_t depth, int16_t field_count)
-    : field(field), depth(depth), field_count(field_count) {
+    : field(field),
+      depth(depth),
+      field_count(field_count),
+      half_step_(static_cast<float>(0.5 / combined_levels(depth, field_count))) {
     seed = interlace_seed;
 }
 
@@ -14,10 +17,7 @@ void InterlaceUnit::reset() {
 
 float InterlaceUnit::field_bias(int16_t, int16_t) { return 0.0f; }
 
-float InterlaceUnit::bias_for_parity(int parity) const {
-    const float half_step = static_cast<float>(0.5 / combined_levels(depth, field_count));
-    return (parity & 1) != 0 ? -half_step : half_step;
-}
+float InterlaceUnit::bias_for_parity(int parity) const { return (parity & 1) != 0 ? -half_step_ : half_step_; }
 
 float InterlaceUnit_NONE::field_bias(int16_t, int16_t) { return bias_for_parity(field); }
 

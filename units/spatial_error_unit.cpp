@@ -64,13 +64,17 @@ ErrorUnit_SPATIAL::ErrorUnit_SPATIAL(int16_t field_count, int16_t width, int16_t
         for (int i = 0; i < kernel_width; ++i) {
             const float weight = this->kernel[r * kernel_width + i];
             if (weight != 0.0f) taps_.push_back(Tap{i - half, r, weight});
+            for (int channel = 0; channel < 3; ++channel) {
+                rightward_weights_.push_back(weight);
+                leftward_weights_.push_back(this->kernel[r * kernel_width + kernel_width - 1 - i]);
+            }
         }
     }
 }
 
 // Spreads the error onto the neighbours ahead of the scan; on a row scanned
 // right to left the kernel is mirrored. Cells outside the image are skipped.
-void ErrorUnit_SPATIAL::record_remap_error(int16_t x, int16_t y, float red, float green, float blue) {
+void ErrorUnit_SPATIAL::record_at_side(int16_t x, int16_t y, float red, float green, float blue) {
     for (const Tap& tap : taps_) {
         const int row = y + tap.row_offset;
         const int column = x + tap.column_offset * direction;
@@ -79,6 +83,29 @@ void ErrorUnit_SPATIAL::record_remap_error(int16_t x, int16_t y, float red, floa
         cell[0] = cell[0] + red * tap.weight;
         cell[1] = cell[1] + green * tap.weight;
         cell[2] = cell[2] + blue * tap.weight;
+    }
+}
+
+void ErrorUnit_SPATIAL::record_remap_error(int16_t x, int16_t y, float red, float green, float blue) {
+    constexpr int widest_kernel = 7;
+    const int half = kernel_width / 2;
+    if (x < half || x + half >= width || kernel_width > widest_kernel) {
+        record_at_side(x, y, red, green, blue);
+        return;
+    }
+    // A zero weight adds a zero, which leaves a cell as it is (no cell holds
+    // a negative zero), so whole kernel rows can be added.
+    const int run = kernel_width * 3;
+    float error[widest_kernel * 3];
+    for (int i = 0; i < run; i += 3) {
+        error[i] = red;
+        error[i + 1] = green;
+        error[i + 2] = blue;
+    }
+    const float* weights = direction > 0 ? rightward_weights_.data() : leftward_weights_.data();
+    for (int r = 0; r < kernel_height && y + r < height; ++r, weights += run) {
+        float* cells = spatial_plane->cell(x - half, y + r);
+        for (int i = 0; i < run; ++i) cells[i] = cells[i] + error[i] * weights[i];
     }
 }
 

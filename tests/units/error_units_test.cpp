@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+#include <vector>
+
 #include "base/settings.h"
 #include "units/error_unit.h"
 #include "support/test_support.h"
@@ -26,6 +30,58 @@ TEST(SpatialError, FloydSpreadsAheadAndMirrorsOnReversedRows) {
     EXPECT_EQ(red_at(unit, 11, 6), 0.16f * (3.0f / 16));
     EXPECT_EQ(red_at(unit, 9, 6), 0.16f * (1.0f / 16));
     EXPECT_EQ(red_at(unit, 11, 5), 0.0f);
+}
+
+// Every kernel over a serpentine scan of random errors, against the plain
+// rule: each cell ahead gets error times weight, mirrored on leftward rows,
+// nothing outside the picture. Rows are added in runs away from the sides,
+// so the picture is narrow enough to have both kinds of pixel on every row.
+TEST(SpatialError, EveryKernelSpreadsAsThePlainRuleOverAWholeScan) {
+    const std::vector<std::unique_ptr<ErrorUnit_SPATIAL>> kernels = [] {
+        std::vector<std::unique_ptr<ErrorUnit_SPATIAL>> units;
+        units.push_back(std::make_unique<ErrorUnit_SPATIAL_FLOYD>(1, 12, 6, 1.0f));
+        units.push_back(std::make_unique<ErrorUnit_SPATIAL_JAJUNI>(1, 12, 6, 1.0f));
+        units.push_back(std::make_unique<ErrorUnit_SPATIAL_ZHIGANG>(1, 12, 6, 1.0f));
+        units.push_back(std::make_unique<ErrorUnit_SPATIAL_SHIAU1>(1, 12, 6, 1.0f));
+        units.push_back(std::make_unique<ErrorUnit_SPATIAL_SHIAU2>(1, 12, 6, 1.0f));
+        units.push_back(std::make_unique<ErrorUnit_SPATIAL_STUCKI>(1, 12, 6, 1.0f));
+        units.push_back(std::make_unique<ErrorUnit_SPATIAL_BURKES>(1, 12, 6, 1.0f));
+        units.push_back(std::make_unique<ErrorUnit_SPATIAL_SIERRA>(1, 12, 6, 1.0f));
+        units.push_back(std::make_unique<ErrorUnit_SPATIAL_ATKINSON>(1, 12, 6, 1.0f));
+        return units;
+    }();
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> error(-0.5f, 0.5f);
+    for (const auto& unit : kernels) {
+        const int width = 12, height = 6, half = unit->kernel_width / 2;
+        std::vector<float> expected(static_cast<size_t>(width) * height * 3, 0.0f);
+        for (int y = 0; y < height; ++y) {
+            const int direction = y % 2 == 0 ? 1 : -1;
+            unit->set_direction(static_cast<int16_t>(direction));
+            for (int n = 0; n < width; ++n) {
+                const int x = direction > 0 ? n : width - 1 - n;
+                const float channel[3] = {error(random), error(random), error(random)};
+                unit->record_remap_error(static_cast<int16_t>(x), static_cast<int16_t>(y), channel[0], channel[1],
+                                         channel[2]);
+                for (int r = 0; r < unit->kernel_height; ++r) {
+                    for (int i = 0; i < unit->kernel_width; ++i) {
+                        const int column = x + (i - half) * direction, row = y + r;
+                        if (column < 0 || column >= width || row >= height) continue;
+                        float* cell = &expected[(static_cast<size_t>(row) * width + column) * 3];
+                        for (int c = 0; c < 3; ++c) cell[c] = cell[c] + channel[c] * unit->kernel[r * unit->kernel_width + i];
+                    }
+                }
+            }
+        }
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_EQ(unit->spatial_plane->cell(x, y)[c], expected[(static_cast<size_t>(y) * width + x) * 3 + c])
+                        << "kernel " << unit->kernel_width << "x" << unit->kernel_height << " at " << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(SpatialError, SharesOutsideTheImageAreDropped) {
