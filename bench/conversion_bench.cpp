@@ -13,6 +13,7 @@
 
 #include "tables/line_tables.h"
 #include "base/settings.h"
+#include "image/perception_mask.h"
 #include "image/tslimage.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
@@ -75,6 +76,45 @@ BENCHMARK(BM_ConvertAnalytical)
     ->Iterations(2);
 BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{5}, {100, 200, 400}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{7}, {100, 200, 400}})->Unit(benchmark::kMillisecond);
+
+// The conversion of `-cd 3 -f 1 -m 0 -et 0`: one ST field, method 0, no
+// error feedback (the command line then sets lace type 6 for one field).
+void BM_ConvertOneFieldSt(benchmark::State& state) {
+    quiet_defaults(0);
+    tsl::ConversionSettings& s = tsl::settings();
+    s.colour_depth = 3;
+    s.fields = 1;
+    s.lace_type = 6;
+    s.error_type = 0;
+    auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
+                                                         s.colour_depth, s.npalettes, s.nskips);
+    if (!tsl::load_source(*image, tsl::source_jpeg) || !tsl::sanitise_source(*image)) {
+        state.SkipWithError("sample picture could not be loaded");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(image->generate());
+    image.reset();
+    tsl::close_image_io();
+}
+BENCHMARK(BM_ConvertOneFieldSt)->Unit(benchmark::kMillisecond);
+
+// The perception mask of a 320 x 200 picture, made for every method above 2.
+void BM_PerceptionMask(benchmark::State& state) {
+    quiet_defaults(4);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture();
+    if (!image) {
+        state.SkipWithError("sample picture could not be loaded");
+        return;
+    }
+    std::vector<uint8_t> mask(static_cast<size_t>(image->xsize) * image->ysize);
+    for (auto _ : state) {
+        tsl::internal_mask(image->source_rgb(), image->xsize, image->ysize, mask.data());
+        benchmark::DoNotOptimize(mask.data());
+    }
+    image.reset();
+    tsl::close_image_io();
+}
+BENCHMARK(BM_PerceptionMask)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndSanitise(benchmark::State& state) {
     quiet_defaults(4);

@@ -97,7 +97,9 @@ bool FileReplacement::write_all_and_commit(const uint8_t* data, size_t length) {
         fd_ = -1;
         return ok;
     }
-    ok = ok && ::fsync(fd_) == 0;
+    // No fsync: a failed write or close is caught here and leaves the target
+    // as it was; flushing to the disk before the rename would only guard
+    // against a power cut, at the price of a disk round trip per picture.
     ok = (::close(fd_) == 0) && ok;
     fd_ = -1;
     if (ok && ::rename(temporary_.c_str(), target_.c_str()) == 0) {

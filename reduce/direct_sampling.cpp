@@ -24,13 +24,14 @@ void ReduceUnit_DIRECT_SAMPLING::sample_pixel(int16_t x, int16_t y) {
 }
 
 void ReduceUnit_DIRECT_SAMPLING::remap_pixels() {
+    FixedPaletteSearch search = final_palette_search();
     for (int16_t y = 1; y < height; ++y) {
         const int16_t direction = (y & 1) != 0 ? 1 : -1;
         if (error_unit != nullptr) error_unit->set_direction(direction);
         int16_t x = direction > 0 ? 0 : static_cast<int16_t>(width - 1);
         for (int16_t n = 0; n < width; ++n, x = static_cast<int16_t>(x + direction)) {
             const ChannelColour w = with_remap_error(x, y, dithered_colour(x, y));
-            const uint8_t slot = nearest_slot(x, y, target_levels(w));
+            const uint8_t slot = search.nearest(x, y, target_levels(w)).slot;
             if (error_unit != nullptr) report_remap_error(x, y, slot, w.red, w.green, w.blue);
             chunkybuffer[static_cast<size_t>(y) * width + x] = slot;
         }

@@ -44,6 +44,7 @@ double ReduceUnit_INDIRECT_ANALYTICAL::report_sampling_error(int16_t x, int16_t 
 
 void ReduceUnit_INDIRECT_ANALYTICAL::remap_best_match() {
     if (height < 2) return;
+    FixedPaletteSearch search = final_palette_search();
     for (int16_t y = 1; y < height; ++y) {
         const int16_t direction = (y & 1) != 0 ? 1 : -1;
         if (error_unit != nullptr) error_unit->set_direction(direction);
@@ -53,7 +54,7 @@ void ReduceUnit_INDIRECT_ANALYTICAL::remap_best_match() {
             uint8_t slot = 0;
             if (link_count[pixel] > 0) {
                 const ChannelColour w = with_remap_error(x, y, dithered[pixel]);
-                slot = nearest_slot(x, y, target_levels(w));
+                slot = search.nearest(x, y, target_levels(w)).slot;
                 if (error_unit != nullptr) report_remap_error(x, y, slot, w.red, w.green, w.blue);
             }
             chunkybuffer[pixel] = slot;

@@ -115,6 +115,10 @@ protected:
         return scan_slot_words(palettebuffer + static_cast<ptrdiff_t>(y) * colours_per_line, pct_table + x * 16,
                                masked, word_layout_, levels);
     }
+    // The search for the remap pass, once the palettes are final.
+    FixedPaletteSearch final_palette_search() const {
+        return FixedPaletteSearch(palettebuffer, colours_per_line, pct_table, dpt_table, width, word_layout_);
+    }
     void reset_pattern_units();
     // Reports wanted minus entry colour, each error times `weight`, to the
     // error unit's remap or sampling record; returns the squared error.

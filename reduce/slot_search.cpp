@@ -1,10 +1,8 @@
 #include "reduce/slot_search.h"
 
 #include <climits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstddef>
+#include <cstring>
 
 namespace tsl {
 
@@ -15,15 +13,12 @@ int lowest_free_slot(unsigned defined, unsigned masked) {
     return free != 0 ? __builtin_ctz(free) : -1;
 }
 
-}  // namespace
-
-SlotScan scan_slot_words_stepwise(const uint16_t* line, const int8_t* selectors, unsigned masked,
-                                  const WordLayout& layout, Levels levels) {
+SlotScan scan_words_stepwise(const uint16_t* words, unsigned masked, const WordLayout& layout, Levels levels) {
     unsigned defined = 0;
     SlotScan scan{0, false, 0};
     int best = INT_MAX;
     for (int s = 15; s >= 0; --s) {
-        const unsigned word = line[selectors[s] * 16 + s];
+        const unsigned word = words[s];
         if ((word & defined_flag) == 0) continue;
         defined |= 1u << s;
         if (((masked >> s) & 1u) != 0) continue;
@@ -39,6 +34,15 @@ SlotScan scan_slot_words_stepwise(const uint16_t* line, const int8_t* selectors,
     scan.exact = best == 0;
     scan.free_slot = lowest_free_slot(defined, masked);
     return scan;
+}
+
+}  // namespace
+
+SlotScan scan_slot_words_stepwise(const uint16_t* line, const int8_t* selectors, unsigned masked,
+                                  const WordLayout& layout, Levels levels) {
+    uint16_t words[16];
+    for (int s = 0; s < 16; ++s) words[s] = line[selectors[s] * 16 + s];
+    return scan_words_stepwise(words, masked, layout, levels);
 }
 
 #if defined(__SSE2__)
@@ -59,17 +63,9 @@ namespace {
     return words;
 }
 
-// Squared distances of eight words' levels to the wanted ones. Levels stay
-// below 128, so a distance fits in 16 unsigned bits.
-__m128i squared_distances(__m128i words, const WordLayout& layout, Levels levels) {
-    const __m128i channel = _mm_set1_epi16(static_cast<int16_t>(layout.channel_mask));
-    auto squared = [&](int down, int level) {
-        const __m128i value = _mm_and_si128(_mm_srl_epi16(words, _mm_cvtsi32_si128(down)), channel);
-        const __m128i difference = _mm_sub_epi16(value, _mm_set1_epi16(static_cast<int16_t>(level)));
-        return _mm_mullo_epi16(difference, difference);
-    };
-    return _mm_add_epi16(_mm_add_epi16(squared(layout.red_down, levels.red), squared(layout.green_down, levels.green)),
-                         squared(layout.blue_down, levels.blue));
+__m128i channel_of(__m128i words, int down, unsigned channel_mask) {
+    return _mm_and_si128(_mm_srl_epi16(words, _mm_cvtsi32_si128(down)),
+                         _mm_set1_epi16(static_cast<int16_t>(channel_mask)));
 }
 
 // All lanes set where slot first + lane is not taken out by `masked`.
@@ -77,6 +73,11 @@ __m128i unmasked_lanes(unsigned masked, int first) {
     const __m128i bits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
     const __m128i lane_bits = _mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(masked >> first)), bits);
     return _mm_cmpeq_epi16(lane_bits, _mm_setzero_si128());
+}
+
+__m128i squared_difference(__m128i values, int level) {
+    const __m128i difference = _mm_sub_epi16(values, _mm_set1_epi16(static_cast<int16_t>(level)));
+    return _mm_mullo_epi16(difference, difference);
 }
 
 __m128i smallest_in_every_lane(__m128i keys) {
@@ -88,35 +89,44 @@ __m128i smallest_in_every_lane(__m128i keys) {
 
 }  // namespace
 
-SlotScan scan_slot_words(const uint16_t* line, const int8_t* selectors, unsigned masked, const WordLayout& layout,
-                         Levels levels) {
-    const __m128i low_words = gather_eight(line, selectors, 0);
-    const __m128i high_words = gather_eight(line, selectors, 8);
+SlotCandidates::SlotCandidates(const uint16_t* line, const int8_t* selectors, unsigned masked,
+                               const WordLayout& layout)
+    : masked_(masked) {
+    const __m128i words[2] = {gather_eight(line, selectors, 0), gather_eight(line, selectors, 8)};
     // defined words have their top bit set: the sign of the 16-bit lane
-    const __m128i low_defined = _mm_srai_epi16(low_words, 15);
-    const __m128i high_defined = _mm_srai_epi16(high_words, 15);
-    const unsigned defined = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low_defined, high_defined)));
-    const __m128i low_usable = _mm_and_si128(low_defined, unmasked_lanes(masked, 0));
-    const __m128i high_usable = _mm_and_si128(high_defined, unmasked_lanes(masked, 8));
+    const __m128i defined[2] = {_mm_srai_epi16(words[0], 15), _mm_srai_epi16(words[1], 15)};
+    defined_ = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(defined[0], defined[1])));
+    for (int half = 0; half < 2; ++half) {
+        red_[half] = channel_of(words[half], layout.red_down, layout.channel_mask);
+        green_[half] = channel_of(words[half], layout.green_down, layout.channel_mask);
+        blue_[half] = channel_of(words[half], layout.blue_down, layout.channel_mask);
+        usable_[half] = _mm_and_si128(defined[half], unmasked_lanes(masked, 8 * half));
+    }
+}
 
-    // Distances as signed keys (distance - 32768, an order-keeping shift);
-    // slots that cannot be used get the largest key.
+SlotScan SlotCandidates::nearest(Levels levels) const {
+    // Squared distances fit in 16 unsigned bits (levels stay below 128); as
+    // signed keys (distance - 32768, an order-keeping shift) the smallest is
+    // found with signed minima. Slots that cannot be used get the largest key.
     const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
     const __m128i unusable_key = _mm_set1_epi16(0x7FFF);
-    auto keys = [&](__m128i words, __m128i usable) {
-        const __m128i key = _mm_xor_si128(squared_distances(words, layout, levels), bias);
-        return _mm_or_si128(_mm_and_si128(usable, key), _mm_andnot_si128(usable, unusable_key));
-    };
-    const __m128i low_keys = keys(low_words, low_usable);
-    const __m128i high_keys = keys(high_words, high_usable);
-    const __m128i best = smallest_in_every_lane(_mm_min_epi16(low_keys, high_keys));
+    __m128i keys[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i distance =
+            _mm_add_epi16(_mm_add_epi16(squared_difference(red_[half], levels.red),
+                                        squared_difference(green_[half], levels.green)),
+                          squared_difference(blue_[half], levels.blue));
+        const __m128i key = _mm_xor_si128(distance, bias);
+        keys[half] = _mm_or_si128(_mm_and_si128(usable_[half], key), _mm_andnot_si128(usable_[half], unusable_key));
+    }
+    const __m128i best = smallest_in_every_lane(_mm_min_epi16(keys[0], keys[1]));
 
     // The highest usable slot holding the smallest distance.
-    const __m128i low_best = _mm_and_si128(_mm_cmpeq_epi16(low_keys, best), low_usable);
-    const __m128i high_best = _mm_and_si128(_mm_cmpeq_epi16(high_keys, best), high_usable);
+    const __m128i low_best = _mm_and_si128(_mm_cmpeq_epi16(keys[0], best), usable_[0]);
+    const __m128i high_best = _mm_and_si128(_mm_cmpeq_epi16(keys[1], best), usable_[1]);
     const unsigned best_slots = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low_best, high_best)));
 
-    SlotScan scan{0, false, lowest_free_slot(defined, masked)};
+    SlotScan scan{0, false, lowest_free_slot(defined_, masked_)};
     if (best_slots != 0) {
         scan.slot = static_cast<uint8_t>(31 - __builtin_clz(best_slots));
         scan.exact = static_cast<int16_t>(_mm_cvtsi128_si32(best)) == static_cast<int16_t>(0x8000);
@@ -126,11 +136,41 @@ SlotScan scan_slot_words(const uint16_t* line, const int8_t* selectors, unsigned
 
 #else
 
-SlotScan scan_slot_words(const uint16_t* line, const int8_t* selectors, unsigned masked, const WordLayout& layout,
-                         Levels levels) {
-    return scan_slot_words_stepwise(line, selectors, masked, layout, levels);
+SlotCandidates::SlotCandidates(const uint16_t* line, const int8_t* selectors, unsigned masked,
+                               const WordLayout& layout)
+    : masked_(masked), layout_(layout) {
+    for (int s = 0; s < 16; ++s) words_[s] = line[selectors[s] * 16 + s];
 }
 
+SlotScan SlotCandidates::nearest(Levels levels) const { return scan_words_stepwise(words_, masked_, layout_, levels); }
+
 #endif
+
+FixedPaletteSearch::FixedPaletteSearch(const uint16_t* palettes, int colours_per_line, const int8_t* pct,
+                                       const uint16_t* dpt, int width, const WordLayout& layout)
+    : palettes_(palettes),
+      colours_per_line_(colours_per_line),
+      pct_(pct),
+      dpt_(dpt),
+      layout_(layout),
+      run_start_(static_cast<size_t>(width)) {
+    for (int x = 0; x < width; ++x) {
+        const bool alike = x > 0 && std::memcmp(pct + x * 16, pct + (x - 1) * 16, 16) == 0 &&
+                           (dpt == nullptr || dpt[x] == dpt[x - 1]);
+        run_start_[static_cast<size_t>(x)] = alike ? run_start_[static_cast<size_t>(x - 1)] : x;
+    }
+}
+
+SlotScan FixedPaletteSearch::nearest(int x, int y, Levels levels) {
+    const int run = run_start_[static_cast<size_t>(x)];
+    if (y != decoded_line_ || run != decoded_run_) {
+        const unsigned masked = dpt_ != nullptr ? dpt_[x] : 0u;
+        decoded_ = SlotCandidates(palettes_ + static_cast<std::ptrdiff_t>(y) * colours_per_line_, pct_ + x * 16, masked,
+                                  layout_);
+        decoded_line_ = y;
+        decoded_run_ = run;
+    }
+    return decoded_.nearest(levels);
+}
 
 }  // namespace tsl

@@ -4,6 +4,11 @@
 // the wanted levels.
 
 #include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tsl {
 
@@ -30,15 +35,63 @@ struct SlotScan {
     int free_slot;   // the lowest free unmasked slot, or -1 (of use when no slot is exact)
 };
 
-// Slot s shows line[selectors[s] * 16 + s]; bit s of `masked` takes slot s out.
-// The result is that of scanning slots 15 down to 0, skipping masked and
-// undefined ones, stopping at an exact match and keeping the higher slot on
-// ties. Channel levels must stay below 128.
-SlotScan scan_slot_words(const uint16_t* line, const int8_t* selectors, unsigned masked, const WordLayout& layout,
-                         Levels levels);
+// The sixteen entries one column of one line can show, decoded for the
+// search. Slot s shows line[selectors[s] * 16 + s]; bit s of `masked` takes
+// slot s out. Channel levels must stay below 128.
+class SlotCandidates {
+public:
+    SlotCandidates() = default;
+    SlotCandidates(const uint16_t* line, const int8_t* selectors, unsigned masked, const WordLayout& layout);
+
+    // The result of scanning slots 15 down to 0, skipping masked and
+    // undefined ones, stopping at an exact match and keeping the higher slot
+    // on ties.
+    SlotScan nearest(Levels levels) const;
+
+private:
+    unsigned defined_ = 0;
+    unsigned masked_ = 0;
+#if defined(__SSE2__)
+    // slots 0-7 and 8-15 side by side
+    __m128i red_[2]{};
+    __m128i green_[2]{};
+    __m128i blue_[2]{};
+    __m128i usable_[2]{};
+#else
+    uint16_t words_[16]{};
+    WordLayout layout_{};
+#endif
+};
+
+inline SlotScan scan_slot_words(const uint16_t* line, const int8_t* selectors, unsigned masked, const WordLayout& layout,
+                                Levels levels) {
+    return SlotCandidates(line, selectors, masked, layout).nearest(levels);
+}
 
 // The same search one slot at a time: the reference the fast one must match.
 SlotScan scan_slot_words_stepwise(const uint16_t* line, const int8_t* selectors, unsigned masked,
                                   const WordLayout& layout, Levels levels);
+
+// The search over palettes that no longer change (the remap pass): a
+// column's candidates are decoded once and reused for the next columns of
+// the line while they select the same entries under the same mask.
+class FixedPaletteSearch {
+public:
+    FixedPaletteSearch(const uint16_t* palettes, int colours_per_line, const int8_t* pct, const uint16_t* dpt,
+                       int width, const WordLayout& layout);
+
+    SlotScan nearest(int x, int y, Levels levels);
+
+private:
+    const uint16_t* palettes_;
+    int colours_per_line_;
+    const int8_t* pct_;
+    const uint16_t* dpt_;
+    WordLayout layout_;
+    std::vector<int> run_start_;  // per column, the first column of its run of alike columns
+    int decoded_line_ = -1;
+    int decoded_run_ = -1;
+    SlotCandidates decoded_;
+};
 
 }  // namespace tsl

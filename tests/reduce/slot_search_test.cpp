@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -62,6 +63,42 @@ TEST(SlotWordSearch, FarthestColourAndNothingUsable) {
     scan = scan_slot_words(line.data(), selectors.data(), 0xFFFFu & ~(1u << 5), layout, Levels{0, 0, 0});
     EXPECT_EQ(scan.slot, 5);
     EXPECT_EQ(scan.free_slot, -1);
+}
+
+// The remap search reuses a column's decoded candidates for the columns after
+// it that select the same entries under the same mask; visited in serpentine
+// order over random palettes, a table with runs and a mask that changes in
+// the middle of a run, it must answer as the plain search every time.
+TEST(SlotWordSearch, FinalPaletteSearchAnswersAsThePlainSearch) {
+    std::mt19937 random(11);
+    const int width = 40, height = 6, colours_per_line = 48;
+    const WordLayout layout{4, 2, 0, 3};  // two bits a channel: many ties
+    std::vector<uint16_t> palettes(static_cast<size_t>(height) * colours_per_line);
+    for (uint16_t& word : palettes) {
+        word = random() % 5 == 0 ? 0 : static_cast<uint16_t>(defined_flag | (random() & 0x3F));
+    }
+    std::vector<int8_t> pct(static_cast<size_t>(width) * 16);
+    for (int s = 0; s < 16; ++s) pct[s] = static_cast<int8_t>(random() % 3);
+    for (int x = 1; x < width; ++x) {
+        std::copy_n(&pct[(x - 1) * 16], 16, &pct[x * 16]);
+        if (random() % 4 == 0) pct[x * 16 + random() % 16] = static_cast<int8_t>(random() % 3);
+    }
+    std::vector<uint16_t> dpt(width, 0);
+    for (int x = 20; x < 30; ++x) dpt[x] = 0x0F0F;
+
+    FixedPaletteSearch search(palettes.data(), colours_per_line, pct.data(), dpt.data(), width, layout);
+    for (int y = 0; y < height; ++y) {
+        for (int n = 0; n < width; ++n) {
+            const int x = y % 2 == 0 ? n : width - 1 - n;
+            const Levels wanted{static_cast<int>(random() % 4), static_cast<int>(random() % 4),
+                                static_cast<int>(random() % 4)};
+            const SlotScan cached = search.nearest(x, y, wanted);
+            const SlotScan plain = scan_slot_words_stepwise(&palettes[static_cast<size_t>(y) * colours_per_line],
+                                                            &pct[x * 16], dpt[x], layout, wanted);
+            ASSERT_EQ(cached.slot, plain.slot) << x << "," << y;
+            ASSERT_EQ(cached.exact, plain.exact) << x << "," << y;
+        }
+    }
 }
 
 }  // namespace
