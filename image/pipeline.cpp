@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "base/console.h"
 #include "base/settings.h"
@@ -11,13 +12,20 @@
 #include "image/tslimage.h"
 #include "reduce/reduce_unit.h"
 #include "source/image_io.h"
+#include "units/dither_unit.h"
 #include "units/error_unit.h"
+#include "units/interlace_unit.h"
 
 namespace tsl {
 
 namespace {
 // Methods above this one weight pixels by the perception mask.
 constexpr int last_unweighted_method = 2;
+constexpr int field_feedback = 1;
+
+// The direct-sampling methods: a field reads only the settings, the source
+// and its own units and buffers, and prints nothing outside verbose mode.
+bool direct_sampling_method(int method) { return method == 0 || method == 1 || method == 2 || method == 4; }
 }  // namespace
 
 bool TSLImage::generate() {
@@ -41,7 +49,11 @@ bool TSLImage::convert() {
         chunkybuffer[f].reset(allocate_or_fail<uint8_t>(pixels, "chunky buffer"));
     }
     iteration = 0;
-    for (int i = 0; i < settings().error_iters; ++i) {
+    if (fields_are_independent()) {
+        reduce_fields_side_by_side();
+        ++iteration;
+    }
+    for (int i = iteration; i < settings().error_iters; ++i) {
         if (s.verbose && s.error_iters > 1) std::printf("error iteration %d... \n", i);
         if (error_unit) error_unit->set_iteration(static_cast<int16_t>(i), static_cast<int16_t>(s.error_iters));
         for (int f = 0; f < field_count; ++f) {
@@ -55,6 +67,46 @@ bool TSLImage::convert() {
     for (auto& chunky : chunkybuffer) chunky.reset();
     pack_palettes(*this);
     return true;
+}
+
+bool TSLImage::fields_are_independent() const {
+    const ConversionSettings& s = settings();
+    return field_count == 2 && s.error_iters == 1 && s.error_type != field_feedback && !s.diagnostics && !s.verbose &&
+           direct_sampling_method(s.method);
+}
+
+// The second field gets units of its own, made here before the threads
+// start (a reduction unit reads the screen's units when made); it runs on a
+// second thread while this one reduces the first field as the loop would.
+// Then the second field's units are kept, as after the loop.
+void TSLImage::reduce_fields_side_by_side() {
+    source_rgb();  // made once, before both fields read it
+    std::memset(palettebuffer[1].get(), 0, static_cast<size_t>(palettebuffer_words) * sizeof(uint16_t));
+    std::unique_ptr<InterlaceUnit> second_interlace = new_interlace_unit(1);
+    std::unique_ptr<DitherUnit> second_dither = new_dither_unit(1);
+    std::unique_ptr<ErrorUnit> second_error = new_error_unit(false);
+    std::unique_ptr<ReduceUnit> second_reduce = new_reduce_unit(1);
+    second_reduce->interlace_unit = second_interlace.get();
+    second_reduce->dither_unit = second_dither.get();
+    second_reduce->error_unit = second_error.get();
+    if (error_unit) error_unit->set_iteration(0, 1);
+    if (second_error) {
+        second_error->set_iteration(0, 1);
+        second_error->begin_field(1);
+    }
+
+    std::thread second([&] {
+        second_reduce->reduce(chunkybuffer[1].get(), palettebuffer[1].get(), settings().pct_table,
+                              settings().dpt_table);
+    });
+    if (error_unit) error_unit->begin_field(0);
+    reduce_field(chunkybuffer[0].get(), palettebuffer[0].get(), 0);
+    second.join();
+
+    reduce_unit = std::move(second_reduce);
+    interlace_unit = std::move(second_interlace);
+    dither_unit = std::move(second_dither);
+    error_unit = std::move(second_error);
 }
 
 void TSLImage::reduce_field(uint8_t* chunky, uint16_t* palette, int field) {

@@ -40,6 +40,10 @@ public:
     virtual bool convert();
     // Reduces one field into its chunky and palette buffers.
     virtual void reduce_field(uint8_t* chunky, uint16_t* palette, int field);
+    // Whether the two fields' reductions share no state, so that they can run
+    // side by side with the same result as one after the other.
+    bool fields_are_independent() const;
+    void reduce_fields_side_by_side();
 
     // The whole conversion; returns at once when no PCT is in effect.
     bool generate();
@@ -49,6 +53,12 @@ public:
     void create_error_unit();
     void create_reduce_unit(int field);
     void create_perception_filter();
+    // The units of the settings, made without being kept; the error unit says
+    // which it is only when asked to announce itself.
+    std::unique_ptr<InterlaceUnit> new_interlace_unit(int field) const;
+    std::unique_ptr<DitherUnit> new_dither_unit(int field) const;
+    std::unique_ptr<ErrorUnit> new_error_unit(bool announce) const;
+    std::unique_ptr<ReduceUnit> new_reduce_unit(int field);
 
     // The diagnostic pass: every measure over the simulated display, then
     // the field and final images.

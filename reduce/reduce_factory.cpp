@@ -12,18 +12,22 @@
 
 namespace tsl {
 
+std::unique_ptr<ReduceUnit> TSLImage::new_reduce_unit(int field) {
+    switch (static_cast<uint32_t>(settings().method)) {
+        case 1: return std::make_unique<ReduceUnit_1_SCAN_SUBDIVISION>(*this, field);
+        case 2: return std::make_unique<ReduceUnit_2_LCG>(*this, field);
+        case 3: return std::make_unique<ReduceUnit_3_BIN_BALANCER>(*this, field, BalanceQuality::low);
+        case 4: return std::make_unique<ReduceUnit_4_SCAN_SUBDIVISION2>(*this, field);
+        case 5: return std::make_unique<ReduceUnit_5_SOM>(*this, field);
+        case 6: return std::make_unique<ReduceUnit_3_BIN_BALANCER>(*this, field, BalanceQuality::high);
+        case 7: return std::make_unique<ReduceUnit_7_REFINED>(*this, field);
+        default: return std::make_unique<ReduceUnit_0_SIMPLE>(*this, field);
+    }
+}
+
 void TSLImage::create_reduce_unit(int field) {
     reduce_unit.reset();
-    switch (static_cast<uint32_t>(settings().method)) {
-        case 1: reduce_unit = std::make_unique<ReduceUnit_1_SCAN_SUBDIVISION>(*this, field); break;
-        case 2: reduce_unit = std::make_unique<ReduceUnit_2_LCG>(*this, field); break;
-        case 3: reduce_unit = std::make_unique<ReduceUnit_3_BIN_BALANCER>(*this, field, BalanceQuality::low); break;
-        case 4: reduce_unit = std::make_unique<ReduceUnit_4_SCAN_SUBDIVISION2>(*this, field); break;
-        case 5: reduce_unit = std::make_unique<ReduceUnit_5_SOM>(*this, field); break;
-        case 6: reduce_unit = std::make_unique<ReduceUnit_3_BIN_BALANCER>(*this, field, BalanceQuality::high); break;
-        case 7: reduce_unit = std::make_unique<ReduceUnit_7_REFINED>(*this, field); break;
-        default: reduce_unit = std::make_unique<ReduceUnit_0_SIMPLE>(*this, field); break;
-    }
+    reduce_unit = new_reduce_unit(field);
 }
 
 }  // namespace tsl

@@ -67,44 +67,57 @@ constexpr uint32_t spatial_feedback = 2;
 
 }  // namespace
 
-void TSLImage::create_interlace_unit(int field) {
-    interlace_unit.reset();
-    interlace_unit = make_interlace_unit(static_cast<uint32_t>(settings().lace_type), static_cast<int16_t>(field),
-                                         static_cast<int16_t>(depth), static_cast<int16_t>(field_count));
+std::unique_ptr<InterlaceUnit> TSLImage::new_interlace_unit(int field) const {
+    return make_interlace_unit(static_cast<uint32_t>(settings().lace_type), static_cast<int16_t>(field),
+                               static_cast<int16_t>(depth), static_cast<int16_t>(field_count));
 }
 
-void TSLImage::create_dither_unit(int field) {
-    dither_unit.reset();
-    dither_unit = make_dither_unit(static_cast<uint32_t>(settings().dither_type), static_cast<int16_t>(field),
-                                   static_cast<int16_t>(field_count), static_cast<int16_t>(depth),
-                                   settings().dither_level);
+std::unique_ptr<DitherUnit> TSLImage::new_dither_unit(int field) const {
+    return make_dither_unit(static_cast<uint32_t>(settings().dither_type), static_cast<int16_t>(field),
+                            static_cast<int16_t>(field_count), static_cast<int16_t>(depth), settings().dither_level);
 }
 
-void TSLImage::create_error_unit() {
-    error_unit.reset();
+std::unique_ptr<ErrorUnit> TSLImage::new_error_unit(bool announce) const {
     const ConversionSettings& s = settings();
+    const bool verbose = announce && s.verbose;
     const double percent = 100.0f * s.error_level;
     const auto count = static_cast<int16_t>(field_count);
     const auto width = static_cast<int16_t>(xsize);
     const auto height = static_cast<int16_t>(ysize);
     const auto error_type = static_cast<uint32_t>(s.error_type);
     if (error_type == field_feedback) {
-        if (s.verbose) {
+        if (verbose) {
             std::printf("using FIELD error feedback unit with %.2f%% feedback level, %d iterations...\n", percent,
                         s.error_iters);
         }
-        error_unit = std::make_unique<ErrorUnit_FIELD>(count, width, height, s.error_level);
-    } else if (error_type == spatial_feedback) {
+        return std::make_unique<ErrorUnit_FIELD>(count, width, height, s.error_level);
+    }
+    if (error_type == spatial_feedback) {
         auto kind = static_cast<uint32_t>(s.spatialerr_type);
         if (kind >= std::size(spatial_kinds)) kind = 0;
-        if (s.verbose) {
+        if (verbose) {
             std::printf("using SPATIAL [%s] error feedback with %.2f%% feedback level...\n", spatial_kinds[kind].name,
                         percent);
         }
-        error_unit = spatial_kinds[kind].make(count, width, height, s.error_level);
-    } else if (s.verbose) {
-        std::printf("error feedback disabled...\n");
+        return spatial_kinds[kind].make(count, width, height, s.error_level);
     }
+    if (verbose) std::printf("error feedback disabled...\n");
+    return nullptr;
+}
+
+void TSLImage::create_interlace_unit(int field) {
+    interlace_unit.reset();
+    interlace_unit = new_interlace_unit(field);
+}
+
+void TSLImage::create_dither_unit(int field) {
+    dither_unit.reset();
+    dither_unit = new_dither_unit(field);
+}
+
+void TSLImage::create_error_unit() {
+    error_unit.reset();
+    error_unit = new_error_unit(true);
 }
 
 }  // namespace tsl
