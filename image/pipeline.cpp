@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "base/console.h"
@@ -95,13 +96,23 @@ void TSLImage::reduce_fields_side_by_side() {
         second_error->begin_field(1);
     }
 
-    std::thread second([&] {
+    auto reduce_second = [&] {
         second_reduce->reduce(chunkybuffer[1].get(), palettebuffer[1].get(), settings().pct_table,
                               settings().dpt_table);
-    });
+    };
+    std::thread second;
+    try {
+        second = std::thread(reduce_second);
+    } catch (const std::system_error&) {
+        // no thread to be had: the second field follows the first here
+    }
     if (error_unit) error_unit->begin_field(0);
     reduce_field(chunkybuffer[0].get(), palettebuffer[0].get(), 0);
-    second.join();
+    if (second.joinable()) {
+        second.join();
+    } else {
+        reduce_second();
+    }
 
     reduce_unit = std::move(second_reduce);
     interlace_unit = std::move(second_interlace);

@@ -4,23 +4,45 @@
 // either diffused inside one field or carried from one field to the other.
 
 #include <cstdint>
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace tsl {
 
-// One error triple per pixel, row-major, all zero when made.
+// One error triple per pixel, row-major, all zero when made. A plane may
+// keep only a window of rows: a row then reads as zero until first written,
+// and the rows must be used top to bottom, since a row's storage goes to a
+// row further down once the window has moved past it.
 class ErrorPlane {
 public:
-    ErrorPlane(int width, int height);
-    float* cell(int x, int y) { return &cells_[(static_cast<size_t>(y) * width_ + x) * 3]; }
-    const float* cell(int x, int y) const { return &cells_[(static_cast<size_t>(y) * width_ + x) * 3]; }
+    ErrorPlane(int width, int height) : ErrorPlane(width, height, height) {}
+    ErrorPlane(int width, int height, int rows_kept);
+    float* cell(int x, int y) { return row(y) + static_cast<size_t>(x) * 3; }
+    const float* cell(int x, int y) const { return row(y) + static_cast<size_t>(x) * 3; }
     void clear();
 
 private:
-    int width_;
-    size_t count_;
+    float* row(int y) {
+        const int slot = y % rows_kept_;
+        if (slot_rows_[static_cast<size_t>(slot)] != y) {
+            std::fill_n(slot_start(slot), row_floats_, 0.0f);
+            slot_rows_[static_cast<size_t>(slot)] = y;
+        }
+        return slot_start(slot);
+    }
+    const float* row(int y) const {
+        const int slot = y % rows_kept_;
+        return slot_rows_[static_cast<size_t>(slot)] == y ? slot_start(slot) : zero_row_.data();
+    }
+    float* slot_start(int slot) const { return cells_.get() + static_cast<size_t>(slot) * row_floats_; }
+
+    size_t row_floats_;
+    int rows_kept_;
     std::unique_ptr<float[]> cells_;
+    std::vector<int> slot_rows_;    // the row each slot holds, -1 for none yet
+    std::vector<float> zero_row_;   // what a row not yet written reads as
 };
 
 class ErrorUnit {

@@ -6,10 +6,19 @@
 
 namespace tsl {
 
-ErrorPlane::ErrorPlane(int width, int height)
-    : width_(width), count_(static_cast<size_t>(width) * height * 3), cells_(new float[count_]()) {}
+ErrorPlane::ErrorPlane(int width, int height, int rows_kept)
+    : row_floats_(static_cast<size_t>(width) * 3),
+      rows_kept_(std::clamp(rows_kept, 1, std::max(height, 1))),
+      cells_(new float[row_floats_ * static_cast<size_t>(rows_kept_)]()),
+      slot_rows_(static_cast<size_t>(rows_kept_)),
+      zero_row_(row_floats_, 0.0f) {
+    for (int slot = 0; slot < rows_kept_; ++slot) slot_rows_[static_cast<size_t>(slot)] = slot;
+}
 
-void ErrorPlane::clear() { std::fill(cells_.get(), cells_.get() + count_, 0.0f); }
+void ErrorPlane::clear() {
+    std::fill_n(cells_.get(), row_floats_ * static_cast<size_t>(rows_kept_), 0.0f);
+    for (int slot = 0; slot < rows_kept_; ++slot) slot_rows_[static_cast<size_t>(slot)] = slot;
+}
 
 ErrorUnit::ErrorUnit(int16_t field_count, int16_t width, int16_t height, float feedback_level)
     : field_count(field_count), width(width), height(height), feedback_level(feedback_level) {}

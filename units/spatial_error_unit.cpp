@@ -58,7 +58,9 @@ ErrorUnit_SPATIAL::ErrorUnit_SPATIAL(int16_t field_count, int16_t width, int16_t
       kernel_height(kernel.height),
       kernel(kernel.weights),
       gain(feedback_level / static_cast<float>(field_count)) {
-    spatial_plane = std::make_unique<ErrorPlane>(width, height);
+    // The scan goes top to bottom and a pixel's error reaches the kernel's
+    // rows only: the plane keeps just those.
+    spatial_plane = std::make_unique<ErrorPlane>(width, height, kernel_height);
     const int half = kernel_width / 2;
     for (int r = 0; r < kernel_height; ++r) {
         for (int i = 0; i < kernel_width; ++i) {

@@ -11,7 +11,11 @@
 namespace tsl {
 namespace {
 
-float red_at(const ErrorUnit& unit, int x, int y) { return unit.spatial_plane->cell(x, y)[0]; }
+// Reads through the plane's const side, which leaves its window of rows as it is.
+float red_at(const ErrorUnit& unit, int x, int y) {
+    const ErrorPlane& plane = *unit.spatial_plane;
+    return plane.cell(x, y)[0];
+}
 
 TEST(SpatialError, FloydSpreadsAheadAndMirrorsOnReversedRows) {
     ErrorUnit_SPATIAL_FLOYD unit(1, 20, 10, 1.0f);
@@ -72,8 +76,7 @@ TEST(SpatialError, EveryKernelSpreadsAsThePlainRuleOverAWholeScan) {
                     }
                 }
             }
-        }
-        for (int y = 0; y < height; ++y) {
+            // a finished row gets nothing more (the plane keeps only the rows ahead)
             for (int x = 0; x < width; ++x) {
                 for (int c = 0; c < 3; ++c) {
                     ASSERT_EQ(unit->spatial_plane->cell(x, y)[c], expected[(static_cast<size_t>(y) * width + x) * 3 + c])
@@ -82,6 +85,25 @@ TEST(SpatialError, EveryKernelSpreadsAsThePlainRuleOverAWholeScan) {
             }
         }
     }
+}
+
+// A plane keeping a window of rows reads every row as zero until it is
+// written, and hands a row's storage down the picture only once the window
+// has moved past it.
+TEST(ErrorPlaneWindow, RowsReadZeroUntilWrittenAndMoveDownTheirSlots) {
+    ErrorPlane plane(4, 10, 2);
+    plane.cell(1, 0)[0] = 1.0f;
+    plane.cell(1, 1)[0] = 2.0f;
+    EXPECT_EQ(plane.cell(1, 0)[0], 1.0f);
+    const ErrorPlane& seen = plane;
+    EXPECT_EQ(seen.cell(1, 2)[0], 0.0f);  // not yet written, and row 0 is still kept
+    EXPECT_EQ(plane.cell(1, 0)[0], 1.0f);
+    plane.cell(1, 2)[0] += 3.0f;           // row 2 takes row 0's slot, cleared
+    EXPECT_EQ(plane.cell(1, 2)[0], 3.0f);
+    EXPECT_EQ(plane.cell(1, 1)[0], 2.0f);
+    EXPECT_EQ(plane.cell(3, 3)[2], 0.0f);  // row 3 takes row 1's slot, cleared
+    plane.clear();
+    EXPECT_EQ(plane.cell(1, 0)[0], 0.0f);
 }
 
 TEST(SpatialError, SharesOutsideTheImageAreDropped) {
