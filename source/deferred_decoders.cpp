@@ -202,34 +202,40 @@ struct DeferredPlugin {
         return saved;
     }
 
+    // The shared build's answer about the format; false when it cannot be loaded.
+    template <typename Ask>
+    static BOOL ask_shared(Ask ask) {
+        int shared_format = FIF_UNKNOWN;
+        SharedBuild* build = shared_build_for(format.name, shared_format);
+        return build != nullptr && ask(*build, static_cast<FREE_IMAGE_FORMAT>(shared_format));
+    }
+
     // Asked while the linked build tries the formats in turn on a file of
     // unknown type: the shared build's answer is the library's answer.
     static BOOL DLL_CALLCONV validate(FreeImageIO* io, fi_handle handle) {
-        int shared_format = FIF_UNKNOWN;
-        SharedBuild* build = shared_build_for(format.name, shared_format);
-        return build != nullptr &&
-               build->ValidateFromHandle(static_cast<FREE_IMAGE_FORMAT>(shared_format), io, handle);
+        return ask_shared([&](SharedBuild& build, FREE_IMAGE_FORMAT shared_format) {
+            return build.ValidateFromHandle(shared_format, io, handle);
+        });
     }
-
     static BOOL DLL_CALLCONV exports_bpp(int bpp) {
-        int shared_format = FIF_UNKNOWN;
-        SharedBuild* build = shared_build_for(format.name, shared_format);
-        return build != nullptr && build->FIFSupportsExportBPP(static_cast<FREE_IMAGE_FORMAT>(shared_format), bpp);
+        return ask_shared([&](SharedBuild& build, FREE_IMAGE_FORMAT shared_format) {
+            return build.FIFSupportsExportBPP(shared_format, bpp);
+        });
     }
     static BOOL DLL_CALLCONV exports_type(FREE_IMAGE_TYPE type) {
-        int shared_format = FIF_UNKNOWN;
-        SharedBuild* build = shared_build_for(format.name, shared_format);
-        return build != nullptr && build->FIFSupportsExportType(static_cast<FREE_IMAGE_FORMAT>(shared_format), type);
+        return ask_shared([&](SharedBuild& build, FREE_IMAGE_FORMAT shared_format) {
+            return build.FIFSupportsExportType(shared_format, type);
+        });
     }
     static BOOL DLL_CALLCONV icc_profiles() {
-        int shared_format = FIF_UNKNOWN;
-        SharedBuild* build = shared_build_for(format.name, shared_format);
-        return build != nullptr && build->FIFSupportsICCProfiles(static_cast<FREE_IMAGE_FORMAT>(shared_format));
+        return ask_shared([](SharedBuild& build, FREE_IMAGE_FORMAT shared_format) {
+            return build.FIFSupportsICCProfiles(shared_format);
+        });
     }
     static BOOL DLL_CALLCONV no_pixels() {
-        int shared_format = FIF_UNKNOWN;
-        SharedBuild* build = shared_build_for(format.name, shared_format);
-        return build != nullptr && build->FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(shared_format));
+        return ask_shared([](SharedBuild& build, FREE_IMAGE_FORMAT shared_format) {
+            return build.FIFSupportsNoPixels(shared_format);
+        });
     }
 
     static void register_into(Plugin* plugin) {

@@ -11,6 +11,21 @@
 namespace tsl {
 namespace {
 
+// The nine kernels, Atkinson last, on one-field pictures of the given size.
+std::vector<std::unique_ptr<ErrorUnit_SPATIAL>> every_spatial_kernel(int16_t width, int16_t height) {
+    std::vector<std::unique_ptr<ErrorUnit_SPATIAL>> units;
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_FLOYD>(1, width, height, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_JAJUNI>(1, width, height, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_ZHIGANG>(1, width, height, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_SHIAU1>(1, width, height, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_SHIAU2>(1, width, height, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_STUCKI>(1, width, height, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_BURKES>(1, width, height, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_SIERRA>(1, width, height, 1.0f));
+    units.push_back(std::make_unique<ErrorUnit_SPATIAL_ATKINSON>(1, width, height, 1.0f));
+    return units;
+}
+
 // Reads through the plane's const side, which leaves its window of rows as it is.
 float red_at(const ErrorUnit& unit, int x, int y) {
     const ErrorPlane& plane = *unit.spatial_plane;
@@ -41,19 +56,7 @@ TEST(SpatialError, FloydSpreadsAheadAndMirrorsOnReversedRows) {
 // nothing outside the picture. Rows are added in runs away from the sides,
 // so the picture is narrow enough to have both kinds of pixel on every row.
 TEST(SpatialError, EveryKernelSpreadsAsThePlainRuleOverAWholeScan) {
-    const std::vector<std::unique_ptr<ErrorUnit_SPATIAL>> kernels = [] {
-        std::vector<std::unique_ptr<ErrorUnit_SPATIAL>> units;
-        units.push_back(std::make_unique<ErrorUnit_SPATIAL_FLOYD>(1, 12, 6, 1.0f));
-        units.push_back(std::make_unique<ErrorUnit_SPATIAL_JAJUNI>(1, 12, 6, 1.0f));
-        units.push_back(std::make_unique<ErrorUnit_SPATIAL_ZHIGANG>(1, 12, 6, 1.0f));
-        units.push_back(std::make_unique<ErrorUnit_SPATIAL_SHIAU1>(1, 12, 6, 1.0f));
-        units.push_back(std::make_unique<ErrorUnit_SPATIAL_SHIAU2>(1, 12, 6, 1.0f));
-        units.push_back(std::make_unique<ErrorUnit_SPATIAL_STUCKI>(1, 12, 6, 1.0f));
-        units.push_back(std::make_unique<ErrorUnit_SPATIAL_BURKES>(1, 12, 6, 1.0f));
-        units.push_back(std::make_unique<ErrorUnit_SPATIAL_SIERRA>(1, 12, 6, 1.0f));
-        units.push_back(std::make_unique<ErrorUnit_SPATIAL_ATKINSON>(1, 12, 6, 1.0f));
-        return units;
-    }();
+    const std::vector<std::unique_ptr<ErrorUnit_SPATIAL>> kernels = every_spatial_kernel(12, 6);
     std::mt19937 random(5);
     std::uniform_real_distribution<float> error(-0.5f, 0.5f);
     for (const auto& unit : kernels) {
@@ -140,15 +143,8 @@ TEST(SpatialError, AtkinsonKeepsThreeQuarters) {
 }
 
 TEST(SpatialError, EveryKernelButAtkinsonSumsToOne) {
-    std::vector<std::unique_ptr<ErrorUnit>> units;
-    units.push_back(std::make_unique<ErrorUnit_SPATIAL_FLOYD>(1, 9, 9, 1.0f));
-    units.push_back(std::make_unique<ErrorUnit_SPATIAL_JAJUNI>(1, 9, 9, 1.0f));
-    units.push_back(std::make_unique<ErrorUnit_SPATIAL_ZHIGANG>(1, 9, 9, 1.0f));
-    units.push_back(std::make_unique<ErrorUnit_SPATIAL_SHIAU1>(1, 9, 9, 1.0f));
-    units.push_back(std::make_unique<ErrorUnit_SPATIAL_SHIAU2>(1, 9, 9, 1.0f));
-    units.push_back(std::make_unique<ErrorUnit_SPATIAL_STUCKI>(1, 9, 9, 1.0f));
-    units.push_back(std::make_unique<ErrorUnit_SPATIAL_BURKES>(1, 9, 9, 1.0f));
-    units.push_back(std::make_unique<ErrorUnit_SPATIAL_SIERRA>(1, 9, 9, 1.0f));
+    std::vector<std::unique_ptr<ErrorUnit_SPATIAL>> units = every_spatial_kernel(9, 9);
+    units.pop_back();  // Atkinson, last, keeps three quarters
     for (auto& unit : units) {
         unit->record_remap_error(4, 4, 1.0f, 0.0f, 0.0f);
         double total = 0;
