@@ -15,10 +15,10 @@ namespace {
 // exact matches are common.
 TEST(SlotWordSearch, AgreesWithTheStepwiseScanOnRandomPalettes) {
     std::mt19937 random(2026);
-    for (int depth = 3; depth <= 7; ++depth) {
+    for (int depth = 3; depth <= 5; ++depth) {
         const int top = (1 << depth) - 1;
-        // STE-like layout: red at bits 8.., green 4.., blue 0.. scaled to the depth
-        const WordLayout layout{14 - depth, 10 - depth, 6 - depth, static_cast<unsigned>(top)};
+        // the channels packed below the defined flag, red highest
+        const WordLayout layout{2 * depth, depth, 0, static_cast<unsigned>(top)};
         for (int trial = 0; trial < 20000; ++trial) {
             std::vector<uint16_t> line(48);
             const int spread = 1 + static_cast<int>(random() % (top + 1));
