@@ -8,9 +8,13 @@
 namespace tsl {
 
 uint8_t ReduceUnit_DIRECT_SAMPLING::claim_slot(int16_t x, int16_t y, Levels levels) {
-    const SlotScan scan = scan_slots(x, y, levels);
+    if (!claim_search_ || !claim_search_->searches(palettebuffer, pct_table, dpt_table)) {
+        claim_search_.emplace(cached_slot_search());
+    }
+    const SlotScan scan = claim_search_->nearest(x, y, levels);
     if (scan.exact || scan.free_slot < 0) return scan.slot;
     palettebuffer[entry_index(x, y, scan.free_slot)] = compose_word(levels);
+    claim_search_->forget();
     return static_cast<uint8_t>(scan.free_slot);
 }
 
@@ -24,7 +28,7 @@ void ReduceUnit_DIRECT_SAMPLING::sample_pixel(int16_t x, int16_t y) {
 }
 
 void ReduceUnit_DIRECT_SAMPLING::remap_pixels() {
-    FixedPaletteSearch search = final_palette_search();
+    CachedSlotSearch search = cached_slot_search();
     for (int16_t y = 1; y < height; ++y) {
         const int16_t direction = (y & 1) != 0 ? 1 : -1;
         if (error_unit != nullptr) error_unit->set_direction(direction);

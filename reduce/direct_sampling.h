@@ -2,6 +2,7 @@
 // Direct-sampling reduction: pixels are visited in a method-specific order and
 // each either finds its colour in the palettes or claims a free entry for it.
 
+#include <optional>
 #include <vector>
 
 #include "reduce/reduce_unit.h"
@@ -15,13 +16,19 @@ public:
     void remap_pixels() override;
 
     // As nearest_slot, but a colour that no entry holds exactly takes the
-    // lowest free unmasked slot, when there is one.
+    // lowest free unmasked slot, when there is one. Between calls the
+    // palettes may change only through this call.
     uint8_t claim_slot(int16_t x, int16_t y, Levels levels);
     // The palette-pass step for one pixel.
     void sample_pixel(int16_t x, int16_t y);
 
 protected:
     void print_method_line(int method, const char* name) const;
+
+private:
+    // The palette pass's search: the palettes change only through
+    // claim_slot, which tells the search when it writes.
+    std::optional<CachedSlotSearch> claim_search_;
 };
 
 // Row by row, each row left to right.

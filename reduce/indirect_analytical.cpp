@@ -44,7 +44,7 @@ double ReduceUnit_INDIRECT_ANALYTICAL::report_sampling_error(int16_t x, int16_t 
 
 void ReduceUnit_INDIRECT_ANALYTICAL::remap_best_match() {
     if (height < 2) return;
-    FixedPaletteSearch search = final_palette_search();
+    CachedSlotSearch search = cached_slot_search();
     for (int16_t y = 1; y < height; ++y) {
         const int16_t direction = (y & 1) != 0 ? 1 : -1;
         if (error_unit != nullptr) error_unit->set_direction(direction);

@@ -35,6 +35,7 @@ ReduceUnit::ReduceUnit(TSLImage& image, int field)
     seed = 0;
     const double d = max_level;
     for (int level = 0; level < max_levels; ++level) level_fraction_[level] = std::clamp(level / d, 0.0, 1.0);
+    for (int byte = 0; byte < 256; ++byte) byte_fraction_[byte] = static_cast<float>(byte) / 255.0f;
 }
 
 ReduceUnit::~ReduceUnit() = default;
@@ -60,8 +61,8 @@ ChannelColour ReduceUnit::dithered_colour(int16_t x, int16_t y) {
     const float bias = interlace_unit != nullptr ? interlace_unit->field_bias(x, y) : 0.0f;
     float offset_red = 0.0f, offset_green = 0.0f, offset_blue = 0.0f;
     if (dither_unit != nullptr) dither_unit->offset_at(x, y, offset_red, offset_green, offset_blue);
-    return ChannelColour{(rgb[0] / 255.0f + bias) + offset_red, (rgb[1] / 255.0f + bias) + offset_green,
-                         (rgb[2] / 255.0f + bias) + offset_blue};
+    return ChannelColour{(byte_fraction_[rgb[0]] + bias) + offset_red, (byte_fraction_[rgb[1]] + bias) + offset_green,
+                         (byte_fraction_[rgb[2]] + bias) + offset_blue};
 }
 
 ChannelColour ReduceUnit::with_sampling_error(int16_t x, int16_t y, ChannelColour colour) {

@@ -115,9 +115,9 @@ protected:
         return scan_slot_words(palettebuffer + static_cast<ptrdiff_t>(y) * colours_per_line, pct_table + x * 16,
                                masked, word_layout_, levels);
     }
-    // The search for the remap pass, once the palettes are final.
-    FixedPaletteSearch final_palette_search() const {
-        return FixedPaletteSearch(palettebuffer, colours_per_line, pct_table, dpt_table, width, word_layout_);
+    // The register search that reuses a column's decoded candidates.
+    CachedSlotSearch cached_slot_search() const {
+        return CachedSlotSearch(palettebuffer, colours_per_line, pct_table, dpt_table, width, word_layout_);
     }
     void reset_pattern_units();
     // Reports wanted minus entry colour, each error times `weight`, to the
@@ -131,6 +131,7 @@ protected:
 private:
     static constexpr int max_levels = 64;  // of a channel of up to 6 bits
     double level_fraction_[max_levels];    // level / D, clamped to [0, 1]
+    float byte_fraction_[256];             // a source byte / 255, as the float division gives it
     WordLayout word_layout_;
 };
 

@@ -146,7 +146,7 @@ SlotScan SlotCandidates::nearest(Levels levels) const { return scan_words_stepwi
 
 #endif
 
-FixedPaletteSearch::FixedPaletteSearch(const uint16_t* palettes, int colours_per_line, const int8_t* pct,
+CachedSlotSearch::CachedSlotSearch(const uint16_t* palettes, int colours_per_line, const int8_t* pct,
                                        const uint16_t* dpt, int width, const WordLayout& layout)
     : palettes_(palettes),
       colours_per_line_(colours_per_line),
@@ -161,7 +161,7 @@ FixedPaletteSearch::FixedPaletteSearch(const uint16_t* palettes, int colours_per
     }
 }
 
-SlotScan FixedPaletteSearch::nearest(int x, int y, Levels levels) {
+SlotScan CachedSlotSearch::nearest(int x, int y, Levels levels) {
     const int run = run_start_[static_cast<size_t>(x)];
     if (y != decoded_line_ || run != decoded_run_) {
         const unsigned masked = dpt_ != nullptr ? dpt_[x] : 0u;

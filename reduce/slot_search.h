@@ -72,15 +72,21 @@ inline SlotScan scan_slot_words(const uint16_t* line, const int8_t* selectors, u
 SlotScan scan_slot_words_stepwise(const uint16_t* line, const int8_t* selectors, unsigned masked,
                                   const WordLayout& layout, Levels levels);
 
-// The search over palettes that no longer change (the remap pass): a
-// column's candidates are decoded once and reused for the next columns of
-// the line while they select the same entries under the same mask.
-class FixedPaletteSearch {
+// The search with a column's candidates decoded once and reused for the
+// next columns of the line while they select the same entries under the same
+// mask. The palettes must not change behind its back: after writing an
+// entry, call forget().
+class CachedSlotSearch {
 public:
-    FixedPaletteSearch(const uint16_t* palettes, int colours_per_line, const int8_t* pct, const uint16_t* dpt,
-                       int width, const WordLayout& layout);
+    CachedSlotSearch(const uint16_t* palettes, int colours_per_line, const int8_t* pct, const uint16_t* dpt,
+                     int width, const WordLayout& layout);
 
     SlotScan nearest(int x, int y, Levels levels);
+    void forget() { decoded_line_ = -1; }
+    // Whether it searches these palettes under these tables.
+    bool searches(const uint16_t* palettes, const int8_t* pct, const uint16_t* dpt) const {
+        return palettes == palettes_ && pct == pct_ && dpt == dpt_;
+    }
 
 private:
     const uint16_t* palettes_;

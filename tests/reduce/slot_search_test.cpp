@@ -86,7 +86,7 @@ TEST(SlotWordSearch, FinalPaletteSearchAnswersAsThePlainSearch) {
     std::vector<uint16_t> dpt(width, 0);
     for (int x = 20; x < 30; ++x) dpt[x] = 0x0F0F;
 
-    FixedPaletteSearch search(palettes.data(), colours_per_line, pct.data(), dpt.data(), width, layout);
+    CachedSlotSearch search(palettes.data(), colours_per_line, pct.data(), dpt.data(), width, layout);
     for (int y = 0; y < height; ++y) {
         for (int n = 0; n < width; ++n) {
             const int x = y % 2 == 0 ? n : width - 1 - n;
