@@ -169,8 +169,14 @@ SlotScan CachedSlotSearch::nearest(int x, int y, Levels levels) {
                                   layout_);
         decoded_line_ = y;
         decoded_run_ = run;
+        answered_ = false;
+    } else if (answered_ && levels.red == asked_.red && levels.green == asked_.green && levels.blue == asked_.blue) {
+        return answer_;  // neighbours often want the same levels
     }
-    return decoded_.nearest(levels);
+    answer_ = decoded_.nearest(levels);
+    asked_ = levels;
+    answered_ = true;
+    return answer_;
 }
 
 }  // namespace tsl

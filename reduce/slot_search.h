@@ -98,6 +98,10 @@ private:
     int decoded_line_ = -1;
     int decoded_run_ = -1;
     SlotCandidates decoded_;
+    // the last question about the decoded candidates and its answer
+    bool answered_ = false;
+    Levels asked_{};
+    SlotScan answer_{};
 };
 
 }  // namespace tsl
