@@ -56,29 +56,6 @@ void ReduceUnit::reduce(uint8_t* chunky, uint16_t* palette, const int8_t* pct, c
     remap_pixels();
 }
 
-ChannelColour ReduceUnit::dithered_colour(int16_t x, int16_t y) {
-    const uint8_t* rgb = source_rgb + (static_cast<size_t>(y) * width + x) * 3;
-    const float bias = interlace_unit != nullptr ? interlace_unit->field_bias(x, y) : 0.0f;
-    float offset_red = 0.0f, offset_green = 0.0f, offset_blue = 0.0f;
-    if (dither_unit != nullptr) dither_unit->offset_at(x, y, offset_red, offset_green, offset_blue);
-    return ChannelColour{(byte_fraction_[rgb[0]] + bias) + offset_red, (byte_fraction_[rgb[1]] + bias) + offset_green,
-                         (byte_fraction_[rgb[2]] + bias) + offset_blue};
-}
-
-ChannelColour ReduceUnit::with_sampling_error(int16_t x, int16_t y, ChannelColour colour) {
-    if (error_unit == nullptr) return colour;
-    float er = 0.0f, eg = 0.0f, eb = 0.0f;
-    error_unit->sampling_error(x, y, er, eg, eb);
-    return ChannelColour{colour.red + er, colour.green + eg, colour.blue + eb};
-}
-
-ChannelColour ReduceUnit::with_remap_error(int16_t x, int16_t y, ChannelColour colour) {
-    if (error_unit == nullptr) return colour;
-    float er = 0.0f, eg = 0.0f, eb = 0.0f;
-    error_unit->remap_error(x, y, er, eg, eb);
-    return ChannelColour{colour.red + er, colour.green + eg, colour.blue + eb};
-}
-
 uint16_t ReduceUnit::compose_word(Levels levels) const {
     return static_cast<uint16_t>(defined_flag | levels.red << (red_shift - depth) |
                                  levels.green << (green_shift - depth) | levels.blue << (blue_shift - depth));

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "reduce/slot_search.h"
+#include "units/dither_unit.h"
+#include "units/error_unit.h"
+#include "units/interlace_unit.h"
 #include "units/lcg.h"
 
 namespace tsl {
@@ -134,5 +137,30 @@ private:
     float byte_fraction_[256];             // a source byte / 255, as the float division gives it
     WordLayout word_layout_;
 };
+
+// The per-pixel steps, inline: they run for every pixel of both passes.
+
+inline ChannelColour ReduceUnit::dithered_colour(int16_t x, int16_t y) {
+    const uint8_t* rgb = source_rgb + (static_cast<size_t>(y) * width + x) * 3;
+    const float bias = interlace_unit != nullptr ? interlace_unit->field_bias(x, y) : 0.0f;
+    float offset_red = 0.0f, offset_green = 0.0f, offset_blue = 0.0f;
+    if (dither_unit != nullptr) dither_unit->offset_at(x, y, offset_red, offset_green, offset_blue);
+    return ChannelColour{(byte_fraction_[rgb[0]] + bias) + offset_red, (byte_fraction_[rgb[1]] + bias) + offset_green,
+                         (byte_fraction_[rgb[2]] + bias) + offset_blue};
+}
+
+inline ChannelColour ReduceUnit::with_sampling_error(int16_t x, int16_t y, ChannelColour colour) {
+    if (error_unit == nullptr) return colour;
+    float er = 0.0f, eg = 0.0f, eb = 0.0f;
+    error_unit->sampling_error(x, y, er, eg, eb);
+    return ChannelColour{colour.red + er, colour.green + eg, colour.blue + eb};
+}
+
+inline ChannelColour ReduceUnit::with_remap_error(int16_t x, int16_t y, ChannelColour colour) {
+    if (error_unit == nullptr) return colour;
+    float er = 0.0f, eg = 0.0f, eb = 0.0f;
+    error_unit->remap_error(x, y, er, eg, eb);
+    return ChannelColour{colour.red + er, colour.green + eg, colour.blue + eb};
+}
 
 }  // namespace tsl
