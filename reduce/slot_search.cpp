@@ -105,31 +105,31 @@ SlotCandidates::SlotCandidates(const uint16_t* line, const int8_t* selectors, un
 }
 
 SlotScan SlotCandidates::nearest(Levels levels) const {
-    // Squared distances fit in 16 unsigned bits (levels stay below 128); as
-    // signed keys (distance - 32768, an order-keeping shift) the smallest is
-    // found with signed minima. Slots that cannot be used get the largest key.
+    // Each usable slot's key is its squared distance times 16 plus 15 minus
+    // the slot: the smallest key is the smallest distance, and among equal
+    // distances the highest slot. Levels stay below 32, so a key fits in 16
+    // unsigned bits; as signed keys (key - 32768, an order-keeping shift) the
+    // smallest is found with signed minima. Slots that cannot be used get
+    // the largest key, which no usable slot reaches.
     const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
     const __m128i unusable_key = _mm_set1_epi16(0x7FFF);
+    const __m128i slot_codes[2] = {_mm_setr_epi16(15, 14, 13, 12, 11, 10, 9, 8), _mm_setr_epi16(7, 6, 5, 4, 3, 2, 1, 0)};
     __m128i keys[2];
     for (int half = 0; half < 2; ++half) {
         const __m128i distance =
             _mm_add_epi16(_mm_add_epi16(squared_difference(red_[half], levels.red),
                                         squared_difference(green_[half], levels.green)),
                           squared_difference(blue_[half], levels.blue));
-        const __m128i key = _mm_xor_si128(distance, bias);
+        const __m128i key = _mm_xor_si128(_mm_or_si128(_mm_slli_epi16(distance, 4), slot_codes[half]), bias);
         keys[half] = _mm_or_si128(_mm_and_si128(usable_[half], key), _mm_andnot_si128(usable_[half], unusable_key));
     }
     const __m128i best = smallest_in_every_lane(_mm_min_epi16(keys[0], keys[1]));
-
-    // The highest usable slot holding the smallest distance.
-    const __m128i low_best = _mm_and_si128(_mm_cmpeq_epi16(keys[0], best), usable_[0]);
-    const __m128i high_best = _mm_and_si128(_mm_cmpeq_epi16(keys[1], best), usable_[1]);
-    const unsigned best_slots = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low_best, high_best)));
+    const unsigned best_key = (static_cast<unsigned>(_mm_cvtsi128_si32(best)) & 0xFFFFu) ^ 0x8000u;
 
     SlotScan scan{0, false, lowest_free_slot(defined_, masked_)};
-    if (best_slots != 0) {
-        scan.slot = static_cast<uint8_t>(31 - __builtin_clz(best_slots));
-        scan.exact = static_cast<int16_t>(_mm_cvtsi128_si32(best)) == static_cast<int16_t>(0x8000);
+    if (best_key != 0xFFFFu) {
+        scan.slot = static_cast<uint8_t>(15 - (best_key & 15u));
+        scan.exact = (best_key >> 4) == 0;
     }
     return scan;
 }

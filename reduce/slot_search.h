@@ -37,7 +37,8 @@ struct SlotScan {
 
 // The sixteen entries one column of one line can show, decoded for the
 // search. Slot s shows line[selectors[s] * 16 + s]; bit s of `masked` takes
-// slot s out. Channel levels must stay below 128.
+// slot s out. Channel levels must stay below 32 (five bits, the deepest
+// the screen model allows).
 class SlotCandidates {
 public:
     SlotCandidates() = default;

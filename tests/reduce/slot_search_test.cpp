@@ -46,10 +46,10 @@ TEST(SlotWordSearch, AgreesWithTheStepwiseScanOnRandomPalettes) {
 // The edges of the key range: the farthest colour of the deepest channels
 // still counts as usable, and a line of nothing usable gives slot 0.
 TEST(SlotWordSearch, FarthestColourAndNothingUsable) {
-    const WordLayout layout{7, 0, 0, 127};  // green and blue share bits 0-6: enough here
+    const WordLayout layout{10, 5, 0, 31};  // five bits a channel, the deepest there is
     std::vector<uint16_t> line(16, 0);
     const std::vector<int8_t> selectors(16, 0);
-    line[5] = defined_flag | 127 << 7 | 127;
+    line[5] = defined_flag | 31 << 10 | 31 << 5 | 31;
     SlotScan scan = scan_slot_words(line.data(), selectors.data(), 0, layout, Levels{0, 0, 0});
     EXPECT_EQ(scan.slot, 5);
     EXPECT_FALSE(scan.exact);
