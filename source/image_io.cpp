@@ -6,6 +6,7 @@
 
 #include "base/settings.h"
 #include "source/deferred_decoders.h"
+#include "source/half_floats.h"
 
 namespace tsl {
 
@@ -43,6 +44,7 @@ void BitmapRelease::operator()(FIBITMAP* bitmap) const {
 
 ImageIO::ImageIO() {
     keep_deferred_decoders();
+    keep_half_float_table();
     FreeImage_Initialise(TRUE);
     version_ = FreeImage_GetVersion();
     if (!settings().quiet) std::printf("opened FreeImage... [%s]\n", version_.c_str());
