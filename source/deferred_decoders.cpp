@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace tsl {
@@ -96,7 +97,7 @@ public:
     }
 
     bool ready() const { return ready_; }
-    const char* failure() const { return failure_; }
+    const char* failure() const { return failure_.c_str(); }
 
     BitmapCalls bitmap;
 #define TSL_SHARED_FIELD(name) decltype(&FreeImage_##name) name = nullptr;
@@ -106,7 +107,8 @@ private:
     SharedBuild() {
         handle_ = ::dlopen(shared_build_name, RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) {
-            failure_ = ::dlerror();
+            const char* reason = ::dlerror();
+            failure_ = reason != nullptr ? reason : "not found";
             return;
         }
         bool found = true;
@@ -136,7 +138,7 @@ private:
 
     void* handle_ = nullptr;
     bool ready_ = false;
-    const char* failure_ = "";
+    std::string failure_;  // why it cannot be used
 };
 
 // The shared build with its number for the format, or nullptr after a
