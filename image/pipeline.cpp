@@ -33,7 +33,12 @@ bool TSLImage::generate() {
     const ConversionSettings& s = settings();
     if (s.pct_table == nullptr) return true;
     image_io();
-    work_bitmap.reset(FreeImage_Allocate(xsize, ysize, 24, 0, 0, 0));
+    // The work bitmap takes the mask's preview and the diagnostic pictures;
+    // without either, no one would ever draw into it, and a fresh process
+    // would pay for clearing its pages all the same.
+    if (s.method > last_unweighted_method || s.diagnostics) {
+        work_bitmap.reset(FreeImage_Allocate(xsize, ysize, 24, 0, 0, 0));
+    }
     if (s.method > last_unweighted_method) {
         if (s.verbose) std::puts("creating perception filter...");
         create_perception_filter();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tables/line_tables.h"
 #include "base/settings.h"
 #include "image/tslimage.h"
@@ -38,6 +40,30 @@ TEST_F(Pipeline, WithoutTableNothingIsConverted) {
     EXPECT_EQ(console.out(), "");
     EXPECT_FALSE(image->work_bitmap);
     EXPECT_FALSE(image->error_unit);
+}
+
+// The work bitmap is made for what draws into it: the mask's preview
+// (methods above 2) and the diagnostic pictures.
+TEST_F(Pipeline, WorkBitmapIsMadeForThePreviewOrTheDiagnostics) {
+    struct Case {
+        int method;
+        bool diagnostics;
+        bool made;
+    };
+    const Case cases[] = {{0, false, false}, {2, false, false}, {3, false, true}, {4, false, true}, {0, true, true}};
+    for (const Case& c : cases) {
+        settings().method = c.method;
+        settings().diagnostics = c.diagnostics;
+        test::TempDir folder;  // the diagnostic pictures go to the current folder
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        auto image = gradient(1);
+        test::ConsoleCapture console;
+        const bool generated = image->generate();
+        std::filesystem::current_path(previous);
+        ASSERT_TRUE(generated);
+        EXPECT_EQ(static_cast<bool>(image->work_bitmap), c.made) << "method " << c.method;
+    }
 }
 
 TEST_F(Pipeline, FieldIterationsRunInOrderAndReportTheirMagnitudes) {
