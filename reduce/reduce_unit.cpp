@@ -61,7 +61,12 @@ uint16_t ReduceUnit::compose_word(Levels levels) const {
                                  levels.green << (green_shift - depth) | levels.blue << (blue_shift - depth));
 }
 
-uint8_t ReduceUnit::nearest_slot(int16_t x, int16_t y, Levels levels) const { return scan_slots(x, y, levels).slot; }
+uint8_t ReduceUnit::nearest_slot(int16_t x, int16_t y, Levels levels) const {
+    const unsigned masked = dpt_table != nullptr ? dpt_table[x] : 0u;
+    return scan_slot_words(palettebuffer + static_cast<ptrdiff_t>(y) * colours_per_line, pct_table + x * 16, masked,
+                           word_layout_, levels)
+        .slot;
+}
 
 ChannelColour3d ReduceUnit::entry_colour(uint16_t word) const {
     const Levels levels = word_levels(word);

@@ -111,13 +111,6 @@ protected:
                       (word >> (blue_shift - depth)) & channel_mask};
     }
 
-    // The search shared by nearest_slot and claim_slot: slots 15 down to 0,
-    // masked ones skipped, an exact match ends it, ties keep the higher slot.
-    SlotScan scan_slots(int16_t x, int16_t y, Levels levels) const {
-        const unsigned masked = dpt_table != nullptr ? dpt_table[x] : 0u;
-        return scan_slot_words(palettebuffer + static_cast<ptrdiff_t>(y) * colours_per_line, pct_table + x * 16,
-                               masked, word_layout_, levels);
-    }
     // The register search that reuses a column's decoded candidates.
     CachedSlotSearch cached_slot_search() const {
         return CachedSlotSearch(palettebuffer, colours_per_line, pct_table, dpt_table, width, word_layout_);
