@@ -62,6 +62,7 @@ const std::vector<OptionSpec>& option_table() {
         {"--jobs", OptionId::jobs, true},
         {"--ysize", OptionId::ysize, true},
         {"-o", OptionId::outfile, true},
+        {"--spd", OptionId::samples_per_degree, true, true},
     };
     return table;
 }
@@ -92,7 +93,7 @@ const OptionSpec* ArgIterator::look_up(const std::string& name, ArgError& error)
     int partial_matches = 0;
     for (const OptionSpec& candidate : table_) {
         if (name == candidate.text) return &candidate;
-        if (is_proper_prefix_match(name, candidate.text)) {
+        if (!candidate.whole_name_only && is_proper_prefix_match(name, candidate.text)) {
             partial = &candidate;
             ++partial_matches;
         }

@@ -12,7 +12,7 @@ enum class OptionId {
     help, verbose, quiet, wait_key, diagnostics, storage, fields, fieldmode, colour_depth,
     method, lace_type, dither_type, dither_level, error_type, error_level, error_iters,
     spatialerr_type, nn_depth, nn_breadth, nn_rate, pfm_gamma, pfm_influence, pfm_source,
-    pct_source, dpt_source, xsize, ysize, outfile, jobs,
+    pct_source, dpt_source, xsize, ysize, outfile, jobs, samples_per_degree,
     field_images, info, compare  // the viewer's own options
 };
 
@@ -20,6 +20,9 @@ struct OptionSpec {
     const char* text;  // with its leading hyphens
     OptionId id;
     bool takes_value;
+    // Matched only when written in full: an option added later must not
+    // make an abbreviation that worked before ambiguous.
+    bool whole_name_only = false;
 };
 
 // The option table, in the order options are matched and listed.

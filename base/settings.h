@@ -47,6 +47,8 @@ struct ConversionSettings {
     int32_t spatialerr_type = 5;
     int32_t fieldmode = 0;
     int32_t jobs = 1;
+    // Method 7's viewing geometry: samples per degree of visual angle.
+    float samples_per_degree = 16.0f;
     // Whether -et and -el were given: method 7 brings its own error feedback otherwise.
     bool error_type_given = false;
     bool error_level_given = false;  // tasks converted side by side; 0: one a processor core

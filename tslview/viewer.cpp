@@ -12,7 +12,9 @@
 #include "base/file_names.h"
 #include "base/settings.h"
 #include "base/text_numbers.h"
+#include "diag/perceptual_measures.h"
 #include "diag/picture_measures.h"
+#include "image/eye_model.h"
 #include "image/tslimage.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
@@ -30,7 +32,7 @@ const std::vector<OptionSpec>& viewer_options() {
         {"--help", OptionId::help, false},       {"-q", OptionId::quiet, false},
         {"--quiet", OptionId::quiet, false},     {"-o", OptionId::outfile, true},
         {"--fields", OptionId::field_images, false}, {"--info", OptionId::info, false},
-        {"--compare", OptionId::compare, true},
+        {"--compare", OptionId::compare, true},   {"--spd", OptionId::samples_per_degree, true},
         {"-pct", OptionId::pct_source, true},    {"--pct-source", OptionId::pct_source, true},
         {"-cd", OptionId::colour_depth, true},   {"--colour-depth", OptionId::colour_depth, true},
         {"-f", OptionId::fields, true},          {"--fields-stored", OptionId::fields, true},
@@ -49,7 +51,9 @@ void print_usage() {
     std::puts(" -o <outfile.png>\t> output name (one input only)");
     std::puts(" --fields\t\t> also write each field as its own PNG");
     std::puts(" --info\t\t\t> print a summary instead of writing PNGs");
-    std::puts(" --compare <source>\t> print PSNR, blurred PSNR and SSIM of the display against the source");
+    std::puts(" --compare <source>\t> print PSNR, blurred PSNR, SSIM and S-CIELAB of the display against the");
+    std::puts("\t\t\t  source, and the flicker of two fields");
+    std::puts(" --spd <n>\t\t> viewing distance for S-CIELAB: samples a degree (16)");
     std::puts(" -pct, --pct-source\t> the PCT (.CSV) the conversion used");
     std::puts(" -cd, --colour-depth\t> st/3 or ste/4 (default) levels");
     std::puts(" -f, --fields-stored\t> 1 or 2: fields of a file without header (-s 3)");
@@ -66,6 +70,7 @@ struct ViewerOptions {
     ShownLevels levels = ShownLevels::ste;
     int32_t headerless_fields = 0;
     int32_t width = 320;
+    double samples_per_degree = default_samples_per_degree;
     std::vector<std::string> inputs;
 };
 
@@ -87,6 +92,14 @@ int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& optio
             case OptionId::compare: options.compare_source = args.value(); break;
             case OptionId::outfile: options.outfile = args.value(); break;
             case OptionId::pct_source: options.pct_source = args.value(); break;
+            case OptionId::samples_per_degree: {
+                const double spd = read_leading_number(args.value());
+                if (!(spd >= least_samples_per_degree && spd <= most_samples_per_degree)) {
+                    return usage_error("samples per degree must be 1 to 200: " + args.value());
+                }
+                options.samples_per_degree = spd;
+                break;
+            }
             case OptionId::xsize: {
                 const int64_t width = read_leading_integer(args.value());
                 if (width < 2 || width > max_picture_side) return usage_error("invalid width: " + args.value());
@@ -182,7 +195,7 @@ std::vector<uint8_t> sanitised_source(const std::string& source, int width, int 
 }
 
 bool print_comparison(const std::string& path, const StoredPicture& picture, const DisplaySetup& setup,
-                      const std::string& source) {
+                      const std::string& source, double samples_per_degree) {
     const std::vector<uint8_t> reference = sanitised_source(source, picture.width, picture.height);
     if (reference.empty()) {
         std::fprintf(stderr, "tslview: %s: cannot read the source picture %s\n", path.c_str(), source.c_str());
@@ -190,10 +203,16 @@ bool print_comparison(const std::string& path, const StoredPicture& picture, con
     }
     // Rows 1 to 198: row 0 has no line above it in the line timing, and the
     // comparisons with other converters are scored on these rows.
-    const PictureMeasures m =
-        measure_picture(render_picture(picture, setup, -1), reference, picture.width, picture.height, 1,
-                        picture.height - 2);
+    const int first_row = 1, last_row = picture.height - 2;
+    const std::vector<uint8_t> shown = render_picture(picture, setup, -1);
+    const PictureMeasures m = measure_picture(shown, reference, picture.width, picture.height, first_row, last_row);
     std::printf("psnr %.2f\nblurred_psnr %.2f\nssim %.4f\n", m.psnr, m.blurred_psnr, m.ssim);
+    std::printf("scielab %.4f\n",
+                scielab_difference(shown, reference, picture.width, first_row, last_row, samples_per_degree));
+    if (picture.field_count == 2) {
+        std::printf("flicker %.4f\n", field_flicker(render_picture(picture, setup, 0), render_picture(picture, setup, 1),
+                                                   picture.width, first_row, last_row, samples_per_degree));
+    }
     return true;
 }
 
@@ -218,7 +237,9 @@ bool view_file(const std::string& path, const ViewerOptions& options, const Disp
         print_info(path, *picture, setup);
         return true;
     }
-    if (!options.compare_source.empty()) return print_comparison(path, *picture, setup, options.compare_source);
+    if (!options.compare_source.empty()) {
+        return print_comparison(path, *picture, setup, options.compare_source, options.samples_per_degree);
+    }
     const std::string output = options.outfile.empty() ? png_name(path, "") : options.outfile;
     std::vector<std::pair<std::string, int>> images = {{output, -1}};
     if (options.field_images) {
