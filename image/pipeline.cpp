@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "image/planar.h"
 #include "image/tslimage.h"
+#include "reduce/eye_search.h"
 #include "reduce/reduce_unit.h"
 #include "source/image_io.h"
 #include "units/dither_unit.h"
@@ -23,6 +24,8 @@ namespace {
 // Methods above this one weight pixels by the perception mask.
 constexpr int last_unweighted_method = 2;
 constexpr int field_feedback = 1;
+// The method whose screen is rearranged for the eye at the end.
+constexpr int eye_search_method = 7;
 
 // The direct-sampling methods: a field reads only the settings, the source
 // and its own units and buffers, and prints nothing outside verbose mode.
@@ -68,6 +71,17 @@ bool TSLImage::convert() {
         }
         if (s.diagnostics) run_diagnostics();
         ++iteration;
+    }
+    if (s.method == eye_search_method) {
+        if (s.verbose) std::puts("searching pixels and palettes for the eye...");
+        EyeSearchSettings search;
+        search.samples_per_degree = s.samples_per_degree;
+        const EyeSearchReport report = search_for_the_eye(*this, search);
+        if (s.verbose) {
+            std::printf("eye error %.1f -> %.1f in %d passes, %lld pixel changes, %lld entry moves\n",
+                        report.first_cost, report.last_cost, report.pixel_passes,
+                        static_cast<long long>(report.pixel_changes), static_cast<long long>(report.entry_moves));
+        }
     }
     for (int f = 0; f < field_count; ++f) encode_planar_field(*this, f);
     for (auto& chunky : chunkybuffer) chunky.reset();

@@ -1,0 +1,41 @@
+#pragma once
+// Method 7's last step: the reduced screen rearranged for the eye. The cost is
+// the error the eye sees (the shown picture minus the source, filtered by the
+// eye's kernels, as squared CIELAB distance), plus, when two fields alternate,
+// their filtered lightness difference (flicker). Pixels try every register
+// they may show (and with two fields, pairs of registers) and keep the one
+// that lowers the cost most; palette entries move by one level in any
+// combination of channels when that lowers it; both again until little
+// changes. Every step is taken only when its exact cost change is negative.
+
+#include <cstdint>
+
+namespace tsl {
+
+class TSLImage;
+
+struct EyeSearchSettings {
+    double samples_per_degree = 16.0;
+    // The weight of the flicker term against the picture's error.
+    double flicker_weight = 1.0;
+    // Pixel passes at first, and after each pass of entry moves.
+    int most_rounds = 8;
+    int pixel_passes_after_moves = 3;
+    int entry_rounds = 4;
+    // A pixel pass that changes fewer than this share of the pixels ends the search.
+    double settled_share = 0.005;
+};
+
+struct EyeSearchReport {
+    double first_cost = 0.0;
+    double last_cost = 0.0;
+    int pixel_passes = 0;
+    int64_t pixel_changes = 0;
+    int64_t entry_moves = 0;
+};
+
+// Works on the chunky and palette buffers of `image` (palette colour words,
+// before packing) and its sanitised source.
+EyeSearchReport search_for_the_eye(TSLImage& image, const EyeSearchSettings& settings);
+
+}  // namespace tsl

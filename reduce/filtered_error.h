@@ -1,0 +1,81 @@
+#pragma once
+// A picture's error as the eye sees it, kept up to date while single pixels
+// change: the difference between shown and wanted opponent colours, filtered
+// by the eye's kernels (mirrored at the picture's edges, as the measure
+// does), and weighted at every pixel by a 3 x 3 matrix that turns it into
+// squared CIELAB distance there. The cost is the sum over the pixels of
+// e^T W e. A pixel's change touches only the pixels within the kernel's
+// radius, so pixels 2 radius + 1 apart can change independently.
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "image/eye_model.h"
+
+namespace tsl {
+
+// A symmetric 3 x 3 matrix: xx, yy, zz, xy, xz, yz.
+using Symmetric3 = std::array<float, 6>;
+using Vector3 = std::array<float, 3>;
+
+// How a pixel at one position of a line spreads over the positions of that
+// line, mirrored edges folded in: for position p, the weights of positions
+// p - radius ... p + radius (zero outside the line).
+class FoldedKernel {
+public:
+    FoldedKernel(const std::vector<double>& kernel, int length);
+    int radius() const { return radius_; }
+    int taps() const { return 2 * radius_ + 1; }
+    const float* weights(int position) const { return weights_.data() + static_cast<size_t>(position) * taps(); }
+
+private:
+    int radius_;
+    std::vector<float> weights_;
+};
+
+class FilteredError {
+public:
+    // `weights`: one matrix per pixel, row-major over width x height.
+    FilteredError(int width, int height, double samples_per_degree, std::vector<Symmetric3> weights);
+
+    // Starts from a whole difference image (three planes of width x height).
+    void set_difference(const std::array<std::vector<double>, 3>& difference);
+    // Pixel (x, y)'s difference changes by `delta`.
+    void add(int x, int y, const Vector3& delta);
+    // The cost's change when pixel (x, y)'s difference changes by `delta`
+    // is 2 gradient . delta + delta^T curvature delta.
+    Vector3 gradient(int x, int y) const;
+    const Symmetric3& curvature(int x, int y) const { return curvature_[index(x, y)]; }
+    double change(const Vector3& gradient, const Symmetric3& curvature, const Vector3& delta) const;
+    double cost() const;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int radius() const { return radius_; }
+    const FoldedKernel& row_kernel(int channel) const { return rows_[channel]; }
+    const FoldedKernel& column_kernel(int channel) const { return columns_[channel]; }
+    // The weighted error u = W e of each channel, for sums over many pixels.
+    const std::vector<float>& weighted(int channel) const { return weighted_[channel]; }
+    const Symmetric3& weight(int x, int y) const { return weights_[index(x, y)]; }
+
+private:
+    size_t index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+    void work_out_curvature();
+
+    int width_, height_, radius_ = 0;
+    std::array<std::vector<double>, 3> kernels_;
+    std::vector<FoldedKernel> rows_, columns_;  // one a channel
+    std::vector<Symmetric3> weights_;
+    std::vector<Symmetric3> curvature_;
+    std::array<std::vector<float>, 3> error_;
+    std::array<std::vector<float>, 3> weighted_;
+};
+
+// W e for a symmetric W.
+inline Vector3 times(const Symmetric3& w, const Vector3& e) {
+    return Vector3{w[0] * e[0] + w[3] * e[1] + w[4] * e[2], w[3] * e[0] + w[1] * e[1] + w[5] * e[2],
+                   w[4] * e[0] + w[5] * e[1] + w[2] * e[2]};
+}
+
+}  // namespace tsl

@@ -1,0 +1,79 @@
+#include "reduce/shown_colours.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "image/eye_model.h"
+
+namespace tsl {
+
+namespace {
+
+// The viewer's rounding of a channel fraction to a byte.
+uint8_t shown_byte(float fraction) {
+    const double scaled = fraction * 255.0;
+    if (scaled <= 0.0) return 0;
+    if (scaled >= 255.0) return 255;
+    return static_cast<uint8_t>(std::floor(scaled + 0.5));
+}
+
+Vector3 contribution(int channel, uint8_t byte) {
+    Triple linear{0.0, 0.0, 0.0};
+    linear[channel] = linear_light(byte);
+    const Triple o = opponent_from_linear(linear);
+    return Vector3{static_cast<float>(o[0]), static_cast<float>(o[1]), static_cast<float>(o[2])};
+}
+
+}  // namespace
+
+ShownColours::ShownColours(int depth, bool shared_bitmap, int field_count)
+    : depth_(depth),
+      shared_bitmap_(shared_bitmap),
+      st_levels_((shared_bitmap ? depth - 1 : depth) == 3),
+      displayed_fields_(shared_bitmap || field_count == 2 ? 2 : 1),
+      // the packing keeps the top four bits of a five-bit field: at depth 5
+      // the lowest bit is not shown
+      native_step_(!shared_bitmap && depth == 5 ? 2 : 1) {
+    const float top = st_levels_ ? 7.0f : 15.0f;
+    for (int c = 0; c < 3; ++c) {
+        for (int a = 0; a < 16; ++a) {
+            const float fa = static_cast<float>(std::min(a, max_level())) / top;
+            alone_[c][a] = contribution(c, shown_byte(fa));
+            for (int b = 0; b < 16; ++b) {
+                const float fb = static_cast<float>(std::min(b, max_level())) / top;
+                blended_[c][a][b] = contribution(c, shown_byte((0.0f + fa + fb) * 0.5f));
+            }
+        }
+    }
+}
+
+uint8_t ShownColours::level_of_field(unsigned five_bits) const {
+    const unsigned packed = five_bits >> 1;  // the four bits the machine's colour word keeps
+    return static_cast<uint8_t>(st_levels_ ? packed >> 1 : packed);
+}
+
+ShownLevels3 ShownColours::field_levels(uint16_t word, int field, int line) const {
+    unsigned q[3] = {(word >> 10) & 31u, (word >> 5) & 31u, word & 31u};
+    if (shared_bitmap_) {
+        // one deeper palette split into a high and a low colour; field 0
+        // shows the high one on even lines
+        const int s = 6 - depth_, step = 1 << s, h = step / 2, e = step - 1 - h;
+        const unsigned u = ((1u << (depth_ - 1)) - 1u) << s;
+        const bool high = (field == 0) == (line % 2 == 0);
+        for (unsigned& v : q) v = static_cast<unsigned>(std::clamp(static_cast<int>(v) + (high ? e : -h), 0, 31)) & u;
+    }
+    return ShownLevels3{level_of_field(q[0]), level_of_field(q[1]), level_of_field(q[2])};
+}
+
+Vector3 ShownColours::alone(const ShownLevels3& c) const {
+    const Vector3 &r = alone_[0][c.red], &g = alone_[1][c.green], &b = alone_[2][c.blue];
+    return Vector3{r[0] + g[0] + b[0], r[1] + g[1] + b[1], r[2] + g[2] + b[2]};
+}
+
+Vector3 ShownColours::blended(const ShownLevels3& a, const ShownLevels3& b) const {
+    const Vector3 &r = blended_[0][a.red][b.red], &g = blended_[1][a.green][b.green],
+                  &bl = blended_[2][a.blue][b.blue];
+    return Vector3{r[0] + g[0] + bl[0], r[1] + g[1] + bl[1], r[2] + g[2] + bl[2]};
+}
+
+}  // namespace tsl
