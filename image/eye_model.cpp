@@ -150,32 +150,36 @@ int mirrored_index(int at, int length) {
     return at < length ? at : period - at;
 }
 
+namespace {
+
+// Filters `count` samples `step` apart in place; `source` holds, for every
+// position from -half to count - 1 + half, the sample it reads.
+void filter_line(double* samples, int count, size_t step, const std::vector<double>& kernel,
+                 const std::vector<int>& source, std::vector<double>& line) {
+    const int half = static_cast<int>(kernel.size() / 2);
+    line.resize(static_cast<size_t>(count) + 2 * static_cast<size_t>(half));
+    for (size_t i = 0; i < line.size(); ++i) line[i] = samples[static_cast<size_t>(source[i]) * step];
+    for (int x = 0; x < count; ++x) {
+        double sum = 0.0;
+        for (size_t k = 0; k < kernel.size(); ++k) sum += kernel[k] * line[static_cast<size_t>(x) + k];
+        samples[static_cast<size_t>(x) * step] = sum;
+    }
+}
+
+std::vector<int> mirrored_sources(int count, int half) {
+    std::vector<int> source(static_cast<size_t>(count) + 2 * static_cast<size_t>(half));
+    for (size_t i = 0; i < source.size(); ++i) source[i] = mirrored_index(static_cast<int>(i) - half, count);
+    return source;
+}
+
+}  // namespace
+
 void filter_plane(std::vector<double>& plane, int width, int height, const std::vector<double>& kernel) {
     const int half = static_cast<int>(kernel.size() / 2);
     std::vector<double> line;
-    // rows
-    line.resize(static_cast<size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        double* row = plane.data() + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            double sum = 0.0;
-            for (int k = -half; k <= half; ++k) sum += kernel[static_cast<size_t>(k + half)] * row[mirrored_index(x + k, width)];
-            line[static_cast<size_t>(x)] = sum;
-        }
-        std::copy(line.begin(), line.end(), row);
-    }
-    // columns
-    line.resize(static_cast<size_t>(height));
-    for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height; ++y) {
-            double sum = 0.0;
-            for (int k = -half; k <= half; ++k) {
-                sum += kernel[static_cast<size_t>(k + half)] * plane[static_cast<size_t>(mirrored_index(y + k, height)) * width + x];
-            }
-            line[static_cast<size_t>(y)] = sum;
-        }
-        for (int y = 0; y < height; ++y) plane[static_cast<size_t>(y) * width + x] = line[static_cast<size_t>(y)];
-    }
+    const std::vector<int> across = mirrored_sources(width, half), down = mirrored_sources(height, half);
+    for (int y = 0; y < height; ++y) filter_line(plane.data() + static_cast<size_t>(y) * width, width, 1, kernel, across, line);
+    for (int x = 0; x < width; ++x) filter_line(plane.data() + x, height, static_cast<size_t>(width), kernel, down, line);
 }
 
 }  // namespace tsl

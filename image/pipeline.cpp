@@ -69,24 +69,29 @@ bool TSLImage::convert() {
             if (error_unit) error_unit->begin_field(static_cast<int16_t>(f));
             reduce_field(chunkybuffer[f].get(), palettebuffer[f].get(), f);
         }
+        if (s.method == eye_search_method && i == s.error_iters - 1) search_for_the_eye();
         if (s.diagnostics) run_diagnostics();
         ++iteration;
-    }
-    if (s.method == eye_search_method) {
-        if (s.verbose) std::puts("searching pixels and palettes for the eye...");
-        EyeSearchSettings search;
-        search.samples_per_degree = s.samples_per_degree;
-        const EyeSearchReport report = search_for_the_eye(*this, search);
-        if (s.verbose) {
-            std::printf("eye error %.1f -> %.1f in %d passes, %lld pixel changes, %lld entry moves\n",
-                        report.first_cost, report.last_cost, report.pixel_passes,
-                        static_cast<long long>(report.pixel_changes), static_cast<long long>(report.entry_moves));
-        }
     }
     for (int f = 0; f < field_count; ++f) encode_planar_field(*this, f);
     for (auto& chunky : chunkybuffer) chunky.reset();
     pack_palettes(*this);
     return true;
+}
+
+// Method 7's last step, before the last iteration's diagnostics so that they
+// show the finished screen.
+void TSLImage::search_for_the_eye() {
+    const ConversionSettings& s = settings();
+    if (s.verbose) std::puts("searching pixels and palettes for the eye...");
+    EyeSearchSettings search;
+    search.samples_per_degree = s.samples_per_degree;
+    const EyeSearchReport report = tsl::search_for_the_eye(*this, search);
+    if (s.verbose) {
+        std::printf("eye error %.1f -> %.1f: %d pixel passes, %lld pixel changes, %lld entry moves\n", report.first_cost,
+                    report.last_cost, report.pixel_passes, static_cast<long long>(report.pixel_changes),
+                    static_cast<long long>(report.entry_moves));
+    }
 }
 
 bool TSLImage::fields_are_independent() const {

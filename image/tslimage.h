@@ -43,6 +43,8 @@ public:
     // Whether the two fields' reductions share no state, so that they can run
     // side by side with the same result as one after the other.
     bool fields_are_independent() const;
+    // Method 7's last step: pixels and palettes rearranged for the eye.
+    void search_for_the_eye();
     void reduce_fields_side_by_side();
 
     // The whole conversion; returns at once when no PCT is in effect.

@@ -17,11 +17,11 @@ class TSLImage;
 struct EyeSearchSettings {
     double samples_per_degree = 16.0;
     // The weight of the flicker term against the picture's error.
-    double flicker_weight = 1.0;
+    double flicker_weight = 0.25;
     // Pixel passes at first, and after each pass of entry moves.
-    int most_rounds = 8;
-    int pixel_passes_after_moves = 3;
-    int entry_rounds = 4;
+    int most_rounds = 6;
+    int pixel_passes_after_moves = 2;
+    int entry_rounds = 3;
     // A pixel pass that changes fewer than this share of the pixels ends the search.
     double settled_share = 0.005;
 };

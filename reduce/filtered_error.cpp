@@ -21,17 +21,27 @@ FoldedKernel::FoldedKernel(const std::vector<double>& kernel, int length)
 }
 
 FilteredError::FilteredError(int width, int height, double samples_per_degree, std::vector<Symmetric3> weights)
-    : width_(width), height_(height), weights_(std::move(weights)) {
+    : width_(width), height_(height) {
+    samples_per_degree = std::clamp(samples_per_degree, least_samples_per_degree, most_samples_per_degree);
     for (int c = 0; c < 3; ++c) {
         kernels_[c] = eye_kernel(c, samples_per_degree);
         rows_.emplace_back(kernels_[c], width);
         columns_.emplace_back(kernels_[c], height);
     }
     radius_ = rows_[0].radius();
-    const size_t pixels = static_cast<size_t>(width) * height;
+    stride_ = width + 2 * radius_;
+    const size_t cells = static_cast<size_t>(stride_) * (height + 2 * radius_);
+    weights_.assign(cells, Symmetric3{});
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) weights_[padded(x, y)] = weights[pixel(x, y)];
+    }
+    for (int k = 0; k < 6; ++k) {
+        weight_planes_[k].resize(cells);
+        for (size_t i = 0; i < cells; ++i) weight_planes_[k][i] = weights_[i][k];
+    }
     for (int c = 0; c < 3; ++c) {
-        error_[c].assign(pixels, 0.0f);
-        weighted_[c].assign(pixels, 0.0f);
+        error_[c].assign(cells, 0.0f);
+        weighted_[c].assign(cells, 0.0f);
     }
     work_out_curvature();
 }
@@ -46,29 +56,25 @@ void FilteredError::work_out_curvature() {
         for (int x = 0; x < width_; ++x) {
             Symmetric3 sum{};
             for (int t = 0; t < taps; ++t) {
-                const int qx = x - radius_ + t;
-                if (qx < 0 || qx >= width_) continue;
-                const Symmetric3& w = weights_[index(qx, y)];
+                const Symmetric3& w = weights_[padded(x - radius_ + t, y)];
                 for (int k = 0; k < 6; ++k) {
                     sum[k] += rows_[pair[k][0]].weights(x)[t] * rows_[pair[k][1]].weights(x)[t] * w[k];
                 }
             }
-            along_rows[index(x, y)] = sum;
+            along_rows[padded(x, y)] = sum;
         }
     }
-    curvature_.assign(weights_.size(), Symmetric3{});
+    curvature_.assign(static_cast<size_t>(width_) * height_, Symmetric3{});
     for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < width_; ++x) {
             Symmetric3 sum{};
             for (int t = 0; t < taps; ++t) {
-                const int qy = y - radius_ + t;
-                if (qy < 0 || qy >= height_) continue;
-                const Symmetric3& w = along_rows[index(x, qy)];
+                const Symmetric3& w = along_rows[padded(x, y - radius_ + t)];
                 for (int k = 0; k < 6; ++k) {
                     sum[k] += columns_[pair[k][0]].weights(y)[t] * columns_[pair[k][1]].weights(y)[t] * w[k];
                 }
             }
-            curvature_[index(x, y)] = sum;
+            curvature_[pixel(x, y)] = sum;
         }
     }
 }
@@ -77,7 +83,9 @@ void FilteredError::set_difference(const std::array<std::vector<double>, 3>& dif
     for (int c = 0; c < 3; ++c) {
         std::vector<double> plane = difference[c];
         filter_plane(plane, width_, height_, kernels_[c]);
-        std::transform(plane.begin(), plane.end(), error_[c].begin(), [](double v) { return static_cast<float>(v); });
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) error_[c][padded(x, y)] = static_cast<float>(plane[pixel(x, y)]);
+        }
     }
     for (size_t i = 0; i < weights_.size(); ++i) {
         const Vector3 u = times(weights_[i], Vector3{error_[0][i], error_[1][i], error_[2][i]});
@@ -85,51 +93,54 @@ void FilteredError::set_difference(const std::array<std::vector<double>, 3>& dif
     }
 }
 
+// Taps outside the picture have zero weight and land in the margin, which
+// therefore stays zero.
 void FilteredError::add(int x, int y, const Vector3& delta) {
-    const int x0 = std::max(0, x - radius_), x1 = std::min(width_ - 1, x + radius_);
-    const int y0 = std::max(0, y - radius_), y1 = std::min(height_ - 1, y + radius_);
+    const int taps = 2 * radius_ + 1;
     const float* across[3] = {rows_[0].weights(x), rows_[1].weights(x), rows_[2].weights(x)};
     const float* down[3] = {columns_[0].weights(y), columns_[1].weights(y), columns_[2].weights(y)};
-    for (int qy = y0; qy <= y1; ++qy) {
-        const int ty = qy - y + radius_;
+    for (int ty = 0; ty < taps; ++ty) {
         const float row_delta[3] = {delta[0] * down[0][ty], delta[1] * down[1][ty], delta[2] * down[2][ty]};
-        for (int qx = x0; qx <= x1; ++qx) {
-            const int tx = qx - x + radius_;
-            const Vector3 d{row_delta[0] * across[0][tx], row_delta[1] * across[1][tx], row_delta[2] * across[2][tx]};
-            const size_t i = index(qx, qy);
-            const Vector3 u = times(weights_[i], d);
-            for (int c = 0; c < 3; ++c) {
-                error_[c][i] += d[c];
-                weighted_[c][i] += u[c];
-            }
+        const size_t line = padded(x - radius_, y - radius_ + ty);
+        float* e0 = error_[0].data() + line;
+        float* e1 = error_[1].data() + line;
+        float* e2 = error_[2].data() + line;
+        float* u0 = weighted_[0].data() + line;
+        float* u1 = weighted_[1].data() + line;
+        float* u2 = weighted_[2].data() + line;
+        const float* w[6];
+        for (int k = 0; k < 6; ++k) w[k] = weight_planes_[k].data() + line;
+        for (int tx = 0; tx < taps; ++tx) {
+            const float d0 = row_delta[0] * across[0][tx], d1 = row_delta[1] * across[1][tx],
+                        d2 = row_delta[2] * across[2][tx];
+            e0[tx] += d0, e1[tx] += d1, e2[tx] += d2;
+            u0[tx] += w[0][tx] * d0 + w[3][tx] * d1 + w[4][tx] * d2;
+            u1[tx] += w[3][tx] * d0 + w[1][tx] * d1 + w[5][tx] * d2;
+            u2[tx] += w[4][tx] * d0 + w[5][tx] * d1 + w[2][tx] * d2;
         }
     }
 }
 
+// Columns are summed down first, lane by lane (which vectorises), then
+// across once.
 Vector3 FilteredError::gradient(int x, int y) const {
-    const int x0 = std::max(0, x - radius_), x1 = std::min(width_ - 1, x + radius_);
-    const int y0 = std::max(0, y - radius_), y1 = std::min(height_ - 1, y + radius_);
+    const int taps = 2 * radius_ + 1;
     Vector3 g{};
+    float column[max_taps];
     for (int c = 0; c < 3; ++c) {
-        const float* across = rows_[c].weights(x) + (x0 - x + radius_);
         const float* down = columns_[c].weights(y);
-        float sum = 0.0f;
-        for (int qy = y0; qy <= y1; ++qy) {
-            const float* u = weighted_[c].data() + index(x0, qy);
-            float line = 0.0f;
-            for (int i = 0; i <= x1 - x0; ++i) line += across[i] * u[i];
-            sum += down[qy - y + radius_] * line;
+        const float* u = weighted_[c].data() + padded(x - radius_, y - radius_);
+        for (int tx = 0; tx < taps; ++tx) column[tx] = 0.0f;
+        for (int ty = 0; ty < taps; ++ty, u += stride_) {
+            const float d = down[ty];
+            for (int tx = 0; tx < taps; ++tx) column[tx] += d * u[tx];
         }
+        const float* across = rows_[c].weights(x);
+        float sum = 0.0f;
+        for (int tx = 0; tx < taps; ++tx) sum += across[tx] * column[tx];
         g[c] = sum;
     }
     return g;
-}
-
-double FilteredError::change(const Vector3& g, const Symmetric3& h, const Vector3& d) const {
-    const double linear = g[0] * d[0] + g[1] * d[1] + g[2] * d[2];
-    const double square = h[0] * d[0] * d[0] + h[1] * d[1] * d[1] + h[2] * d[2] * d[2] +
-                          2.0f * (h[3] * d[0] * d[1] + h[4] * d[0] * d[2] + h[5] * d[1] * d[2]);
-    return 2.0 * linear + square;
 }
 
 double FilteredError::cost() const {

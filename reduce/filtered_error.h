@@ -36,7 +36,12 @@ private:
 
 class FilteredError {
 public:
-    // `weights`: one matrix per pixel, row-major over width x height.
+    // The widest kernel kept: 2 ceil(200 / 2) - 1 taps, the farthest viewing
+    // geometry the tools accept.
+    static constexpr int max_taps = 199;
+
+    // `weights`: one matrix per pixel, row-major over width x height. The
+    // geometry is held to the range the tools accept.
     FilteredError(int width, int height, double samples_per_degree, std::vector<Symmetric3> weights);
 
     // Starts from a whole difference image (three planes of width x height).
@@ -46,8 +51,13 @@ public:
     // The cost's change when pixel (x, y)'s difference changes by `delta`
     // is 2 gradient . delta + delta^T curvature delta.
     Vector3 gradient(int x, int y) const;
-    const Symmetric3& curvature(int x, int y) const { return curvature_[index(x, y)]; }
-    double change(const Vector3& gradient, const Symmetric3& curvature, const Vector3& delta) const;
+    const Symmetric3& curvature(int x, int y) const { return curvature_[pixel(x, y)]; }
+    static float change(const Vector3& g, const Symmetric3& h, const Vector3& d) {
+        const float linear = g[0] * d[0] + g[1] * d[1] + g[2] * d[2];
+        const float square = h[0] * d[0] * d[0] + h[1] * d[1] * d[1] + h[2] * d[2] * d[2] +
+                             2.0f * (h[3] * d[0] * d[1] + h[4] * d[0] * d[2] + h[5] * d[1] * d[2]);
+        return 2.0f * linear + square;
+    }
     double cost() const;
 
     int width() const { return width_; }
@@ -55,19 +65,24 @@ public:
     int radius() const { return radius_; }
     const FoldedKernel& row_kernel(int channel) const { return rows_[channel]; }
     const FoldedKernel& column_kernel(int channel) const { return columns_[channel]; }
-    // The weighted error u = W e of each channel, for sums over many pixels.
-    const std::vector<float>& weighted(int channel) const { return weighted_[channel]; }
-    const Symmetric3& weight(int x, int y) const { return weights_[index(x, y)]; }
+    // The weighted error u = W e of a channel and the weights at pixel
+    // (x, y); pixels up to the radius outside the picture read zeros.
+    float weighted(int channel, int x, int y) const { return weighted_[channel][padded(x, y)]; }
+    const Symmetric3& weight(int x, int y) const { return weights_[padded(x, y)]; }
 
 private:
-    size_t index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+    // The kept planes have a margin of the radius on every side, so that a
+    // kernel's taps never need a bounds check.
+    size_t padded(int x, int y) const { return static_cast<size_t>(y + radius_) * stride_ + (x + radius_); }
+    size_t pixel(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
     void work_out_curvature();
 
-    int width_, height_, radius_ = 0;
+    int width_, height_, radius_ = 0, stride_ = 0;
     std::array<std::vector<double>, 3> kernels_;
     std::vector<FoldedKernel> rows_, columns_;  // one a channel
-    std::vector<Symmetric3> weights_;
-    std::vector<Symmetric3> curvature_;
+    std::vector<Symmetric3> weights_;    // padded
+    std::array<std::vector<float>, 6> weight_planes_;  // the same, a plane per entry
+    std::vector<Symmetric3> curvature_;  // not padded
     std::array<std::vector<float>, 3> error_;
     std::array<std::vector<float>, 3> weighted_;
 };

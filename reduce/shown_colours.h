@@ -34,8 +34,15 @@ public:
 
     // The opponent colour the viewer gives a field shown alone, and two
     // fields blended.
-    Vector3 alone(const ShownLevels3& c) const;
-    Vector3 blended(const ShownLevels3& a, const ShownLevels3& b) const;
+    Vector3 alone(const ShownLevels3& c) const {
+        const Vector3 &r = alone_[0][c.red], &g = alone_[1][c.green], &b = alone_[2][c.blue];
+        return Vector3{r[0] + g[0] + b[0], r[1] + g[1] + b[1], r[2] + g[2] + b[2]};
+    }
+    Vector3 blended(const ShownLevels3& a, const ShownLevels3& b) const {
+        const Vector3 &r = blended_[0][a.red][b.red], &g = blended_[1][a.green][b.green],
+                      &bl = blended_[2][a.blue][b.blue];
+        return Vector3{r[0] + g[0] + bl[0], r[1] + g[1] + bl[1], r[2] + g[2] + bl[2]};
+    }
 
     // How far a palette word's channel moves for one step of what it shows,
     // and the largest channel value of the native depth.

@@ -1,0 +1,119 @@
+// The pixel search: every pixel tries the registers it may show at its
+// column (with two fields, pairs of registers) and keeps the one that
+// lowers the cost most.
+
+#include <cstdlib>
+
+#include "reduce/eye_search_state.h"
+
+namespace tsl {
+
+Vector3 EyeSearch::shown_at(int x, int row, int reg0, int reg1) const {
+    const ShownLevels3& a = levels_[0][entry(x, row, reg0)];
+    if (!flickers()) return shown_.alone(a);
+    return shown_.blended(a, levels_[1][entry(x, row, reg1)]);
+}
+
+Vector3 EyeSearch::difference_at(int x, int row, int reg0, int reg1) const {
+    return minus(shown_.alone(levels_[0][entry(x, row, reg0)]), shown_.alone(levels_[1][entry(x, row, reg1)]));
+}
+
+bool EyeSearch::usable(int x, int reg, int bitmap, int row) const {
+    if (dpt_ != nullptr && ((dpt_[x] >> reg) & 1u) != 0) return false;
+    return (palette_[bitmap][entry(x, row, reg)] & defined_flag) != 0;
+}
+
+int EyeSearch::pixel_pass() {
+    changes_[0] = changes_[1] = 0;
+    run_bands([&](int first, int end, int part) {
+        for (int row = first; row < end; ++row) {
+            for (int x = 0; x < width_; ++x) changes_[part] += visit(x, row) ? 1 : 0;
+        }
+    });
+    ++pass_;
+    return changes_[0] + changes_[1];
+}
+
+bool EyeSearch::visit(int x, int row) {
+    if (unchanged_since_decided(x, row)) return false;
+    const size_t at = pixel(x, row);
+    decided_at_[at] = pass_;
+    const int reg0 = chunky_[0][chunky_index(x, row)];
+    const int reg1 = two_bitmaps() ? chunky_[1][chunky_index(x, row)] : reg0;
+    const Vector3 g = error_->gradient(x, row);
+    const Symmetric3& h = error_->curvature(x, row);
+    Vector3 gf{};
+    Symmetric3 hf{};
+    if (flickers()) gf = flicker_->gradient(x, row), hf = flicker_->curvature(x, row);
+
+    float best = -least_gain;
+    int best0 = reg0, best1 = reg1;
+    if (!two_bitmaps()) {
+        for (int a = 0; a < 16; ++a) {
+            if (a == reg0 || !usable(x, a, 0, row)) continue;
+            float gain = FilteredError::change(g, h, minus(shown_at(x, row, a, a), shown_now_[at]));
+            if (flickers()) gain += FilteredError::change(gf, hf, minus(difference_at(x, row, a, a), fields_now_[at]));
+            if (gain < best) best = gain, best0 = a, best1 = a;
+        }
+    } else {
+        // what each field's registers show here, worked out once for the pairs
+        struct Candidate {
+            ShownLevels3 levels;
+            Vector3 alone;
+        };
+        Candidate field0[16], field1[16];
+        int usable0[16], usable1[16], count0 = 0, count1 = 0;
+        for (int a = 0; a < 16; ++a) {
+            if (usable(x, a, 0, row)) {
+                const ShownLevels3& l = levels_[0][entry(x, row, a)];
+                field0[a] = Candidate{l, shown_.alone(l)};
+                usable0[count0++] = a;
+            }
+            if (usable(x, a, 1, row)) {
+                const ShownLevels3& l = levels_[1][entry(x, row, a)];
+                field1[a] = Candidate{l, shown_.alone(l)};
+                usable1[count1++] = a;
+            }
+        }
+        // either field alone, or both to a pair whose levels lie within one
+        // step of each other (a pair further apart flickers)
+        for (int i = 0; i < count0; ++i) {
+            const int a = usable0[i];
+            const Candidate& ca = field0[a];
+            for (int j = 0; j < count1; ++j) {
+                const int b = usable1[j];
+                if (a == reg0 && b == reg1) continue;
+                const Candidate& cb = field1[b];
+                if (a != reg0 && b != reg1 &&
+                    (std::abs(ca.levels.red - cb.levels.red) > 1 || std::abs(ca.levels.green - cb.levels.green) > 1 ||
+                     std::abs(ca.levels.blue - cb.levels.blue) > 1)) {
+                    continue;
+                }
+                const float gain =
+                    FilteredError::change(g, h, minus(shown_.blended(ca.levels, cb.levels), shown_now_[at])) +
+                    FilteredError::change(gf, hf, minus(minus(ca.alone, cb.alone), fields_now_[at]));
+                if (gain < best) best = gain, best0 = a, best1 = b;
+            }
+        }
+    }
+    if (best0 == reg0 && best1 == reg1) return false;
+    change_pixel(x, row, best0, best1);
+    return true;
+}
+
+void EyeSearch::change_pixel(int x, int row, int reg0, int reg1) {
+    const size_t at = pixel(x, row);
+    const Vector3 shown = shown_at(x, row, reg0, reg1);
+    error_->add(x, row, minus(shown, shown_now_[at]));
+    shown_now_[at] = shown;
+    if (flickers()) {
+        const Vector3 difference = difference_at(x, row, reg0, reg1);
+        flicker_->add(x, row, minus(difference, fields_now_[at]));
+        fields_now_[at] = difference;
+    }
+    chunky_[0][chunky_index(x, row)] = static_cast<uint8_t>(reg0);
+    if (two_bitmaps()) chunky_[1][chunky_index(x, row)] = static_cast<uint8_t>(reg1);
+    mark_reach(x, row, pass_);
+}
+
+}  // namespace tsl

@@ -1,0 +1,102 @@
+#pragma once
+// The state of one search for the eye (see eye_search.h), shared by the files
+// that hold its steps: the setup and schedule, the pixel search and the entry
+// moves.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "reduce/eye_search.h"
+#include "reduce/filtered_error.h"
+#include "reduce/shown_colours.h"
+
+namespace tsl {
+
+class TSLImage;
+
+inline Vector3 minus(const Vector3& a, const Vector3& b) { return Vector3{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+class EyeSearch {
+public:
+    EyeSearch(TSLImage& image, const EyeSearchSettings& settings);
+    EyeSearchReport run();
+
+private:
+    // The area searched: every stored column of rows 1 to the last (row 0
+    // has no line above it in the line timing and is left as it is).
+    static constexpr int first_row = 1;
+    static constexpr uint16_t defined_flag = 0x8000;
+    // A change is taken only when it lowers the cost by more than rounding could.
+    static constexpr float least_gain = 1e-4f;
+    // Side of the squares whose last change is kept, to skip pixels whose
+    // surroundings have not changed since they were decided.
+    static constexpr int tile = 8;
+
+    size_t pixel(int x, int row) const { return static_cast<size_t>(row) * width_ + x; }
+    size_t chunky_index(int x, int row) const { return static_cast<size_t>(row + first_row) * xsize_ + x; }
+    size_t entry(int x, int row, int reg) const {
+        return static_cast<size_t>(row + first_row) * cpl_ + pct_[x * 16 + reg] * 16 + reg;
+    }
+    bool two_bitmaps() const { return bitmaps_ == 2; }
+    bool flickers() const { return shown_.displayed_fields() == 2; }
+
+    // setup (eye_search.cpp)
+    void take_source();
+    void work_out_levels();
+    void work_out_shown();
+    std::vector<Symmetric3> eye_weights(bool lightness_only) const;
+    void start_filtered_errors();
+    double cost() const;
+
+    // schedule (eye_search.cpp): rows in four bands; bands 0 and 2 side by
+    // side, then bands 1 and 3; within a band, rows top to bottom
+    int band_count() const;
+    int band_start(int band) const;
+    void run_bands(const std::function<void(int first_row, int end_row, int part)>& work);
+    void mark_reach(int x, int row, int32_t when);
+    bool unchanged_since_decided(int x, int row) const;
+    void forget_decisions();
+
+    // pixel search (eye_pixel_search.cpp)
+    int pixel_pass();
+    bool visit(int x, int row);
+    Vector3 shown_at(int x, int row, int reg0, int reg1) const;
+    Vector3 difference_at(int x, int row, int reg0, int reg1) const;
+    bool usable(int x, int reg, int bitmap, int row) const;
+    void change_pixel(int x, int row, int reg0, int reg1);
+
+    // entry moves (eye_entry_moves.cpp)
+    bool entries_can_move() const { return !two_bitmaps(); }
+    int entry_pass();
+    bool move_entry(size_t index, const uint32_t* pixels, size_t count, int part);
+
+    TSLImage& image_;
+    EyeSearchSettings settings_;
+    ShownColours shown_;
+    int width_, rows_, xsize_;
+    int bitmaps_;  // 2 for two independent fields, else 1
+    int cpl_;
+    const int8_t* pct_;
+    const uint16_t* dpt_;
+    uint16_t* palette_[2] = {nullptr, nullptr};
+    uint8_t* chunky_[2] = {nullptr, nullptr};
+    std::vector<ShownLevels3> levels_[2];  // of every palette word in each displayed field
+    std::vector<Vector3> source_;          // opponent colour of every source pixel
+    std::vector<Vector3> shown_now_;       // of what every pixel shows now
+    std::vector<Vector3> fields_now_;      // field 0 minus field 1, with two displayed fields
+    std::optional<FilteredError> error_;
+    std::optional<FilteredError> flicker_;
+
+    int32_t pass_ = 0;
+    int tiles_across_ = 0;
+    std::vector<int32_t> tile_changed_;  // the pass of the last change within reach of a tile
+    std::vector<int32_t> decided_at_;    // the pass each pixel was last decided in; -1: never
+    int changes_[2] = {0, 0};            // of each part in this pass
+    std::array<std::vector<float>, 3> spread_[2];  // each part's sum of an entry's pixels' kernels
+    std::vector<float> across_sums_[2];             // and of one row's pixels' kernels across
+};
+
+}  // namespace tsl
