@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "image/eye_model.h"
+#include "image/planar.h"
 
 namespace tsl {
 
@@ -47,22 +48,20 @@ ShownColours::ShownColours(int depth, bool shared_bitmap, int field_count)
     }
 }
 
-uint8_t ShownColours::level_of_field(unsigned five_bits) const {
-    const unsigned packed = five_bits >> 1;  // the four bits the machine's colour word keeps
-    return static_cast<uint8_t>(st_levels_ ? packed >> 1 : packed);
-}
-
+// Through the converter's own split and packing, then read as the machine
+// reads a colour word's nibble.
 ShownLevels3 ShownColours::field_levels(uint16_t word, int field, int line) const {
-    unsigned q[3] = {(word >> 10) & 31u, (word >> 5) & 31u, word & 31u};
     if (shared_bitmap_) {
-        // one deeper palette split into a high and a low colour; field 0
-        // shows the high one on even lines
-        const int s = 6 - depth_, step = 1 << s, h = step / 2, e = step - 1 - h;
-        const unsigned u = ((1u << (depth_ - 1)) - 1u) << s;
-        const bool high = (field == 0) == (line % 2 == 0);
-        for (unsigned& v : q) v = static_cast<unsigned>(std::clamp(static_cast<int>(v) + (high ? e : -h), 0, 31)) & u;
+        uint16_t slot0 = 0, slot1 = 0;
+        split_shared_colour(word, depth_, line, slot0, slot1);
+        word = field == 0 ? slot0 : slot1;
     }
-    return ShownLevels3{level_of_field(q[0]), level_of_field(q[1]), level_of_field(q[2])};
+    const uint16_t packed = pack_colour_word(word);
+    auto level = [&](int shift) {
+        const unsigned nibble = (packed >> shift) & 0xFu;
+        return static_cast<uint8_t>(st_levels_ ? nibble & 7u : ((nibble & 7u) << 1) | (nibble >> 3));
+    };
+    return ShownLevels3{level(8), level(4), level(0)};
 }
 
 }  // namespace tsl

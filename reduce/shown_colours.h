@@ -50,8 +50,6 @@ public:
     int native_max() const { return (1 << depth_) - 1; }
 
 private:
-    uint8_t level_of_field(unsigned five_bits) const;
-
     int depth_;
     bool shared_bitmap_;
     bool st_levels_;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -81,48 +83,71 @@ TEST(Method7Options, BringsFieldFeedbackUnlessTheUserChoosesOne) {
     EXPECT_EQ(feedback_line({"-el", "50"}), "using SPATIAL [Stucki] error feedback with 50.00% feedback level...");
 }
 
-// The best PSNR, blurred PSNR and SSIM that competing converters reach on
-// the sample pictures (each figure the best of their modes); method 7 must
-// beat them by 0.5 dB, 2 dB and at least match them.
+// What the viewer's comparison prints, by name.
+std::map<std::string, double> comparison(const std::string& picture, const std::string& file, bool st,
+                                         const std::string& spd, const std::string& dir) {
+    std::vector<std::string> args = {"--compare", data_file(picture), file};
+    if (st) args.insert(args.begin(), {"-cd", "st"});
+    if (!spd.empty()) args.insert(args.begin(), {"--spd", spd});
+    const RunResult run = run_tslview(args, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::map<std::string, double> figures;
+    std::istringstream lines(run.out);
+    std::string name;
+    double value = 0;
+    while (lines >> name >> value) figures[name] = value;
+    return figures;
+}
+
+// Method 7's goals on the sample pictures, against the best S-CIELAB any
+// converter or setting reached before it was reworked (`best_scielab`, the
+// lowest of competing converters, the default method, method 6 and method
+// 7 with and without spatial feedback) and the best blurred PSNR of the
+// competing converters: S-CIELAB at most 0.65 times the best with one
+// field and 0.7 times with two, with no more flicker than the default
+// method; seen closer (8 samples a degree) never worse than the default
+// method; blurred PSNR 2 dB above the competing converters.
 struct Target {
     const char* name;
     const char* picture;
     std::vector<std::string> options;
-    double psnr, blurred_psnr, ssim;
+    double best_scielab;
+    double competing_blurred_psnr;
 };
 
 const Target targets[] = {
-    {"astronaut_st_one_field", "astronaut.png", {"-cd", "3", "-f", "1"}, 25.58, 27.73, 0.8162},
-    {"astronaut_ste_one_field", "astronaut.png", {"-f", "1"}, 30.81, 34.39, 0.9008},
-    {"astronaut_ste_two_fields", "astronaut.png", {}, 31.03, 32.55, 0.9565},
-    {"chelsea_st_one_field", "chelsea.tga", {"-cd", "3", "-f", "1"}, 26.41, 29.47, 0.7399},
-    {"chelsea_ste_one_field", "chelsea.tga", {"-f", "1"}, 32.29, 36.90, 0.8895},
-    {"chelsea_ste_two_fields", "chelsea.tga", {}, 33.35, 35.00, 0.9572},
-    {"coffee_st_one_field", "coffee.jpg", {"-cd", "3", "-f", "1"}, 25.35, 27.18, 0.6760},
-    {"coffee_ste_one_field", "coffee.jpg", {"-f", "1"}, 30.67, 33.45, 0.8279},
-    {"coffee_ste_two_fields", "coffee.jpg", {}, 32.28, 33.78, 0.9228},
+    {"astronaut_st_one_field", "astronaut.png", {"-cd", "3", "-f", "1"}, 3.75, 27.73},
+    {"astronaut_ste_one_field", "astronaut.png", {"-f", "1"}, 2.34, 34.39},
+    {"astronaut_ste_two_fields", "astronaut.png", {}, 1.39, 32.55},
+    {"chelsea_st_one_field", "chelsea.tga", {"-cd", "3", "-f", "1"}, 3.62, 29.47},
+    {"chelsea_ste_one_field", "chelsea.tga", {"-f", "1"}, 1.90, 36.90},
+    {"chelsea_ste_two_fields", "chelsea.tga", {}, 1.16, 35.00},
+    {"coffee_st_one_field", "coffee.jpg", {"-cd", "3", "-f", "1"}, 5.12, 27.18},
+    {"coffee_ste_one_field", "coffee.jpg", {"-f", "1"}, 2.72, 33.45},
+    {"coffee_ste_two_fields", "coffee.jpg", {}, 1.61, 33.78},
 };
 
 class Method7Quality : public testing::TestWithParam<Target> {};
 
-TEST_P(Method7Quality, BeatsTheCompetingConverters) {
+TEST_P(Method7Quality, MeetsThePerceptualGoals) {
     const Target& t = GetParam();
     TempDir dir;
-    std::vector<std::string> convert = t.options;
-    convert.insert(convert.end(), {"-q", "-m", "7", data_file(t.picture), "-o", "picture.TSL"});
-    ASSERT_EQ(run_tsl5(convert, dir.path()).status, 0);
-    std::vector<std::string> compare = {"--compare", data_file(t.picture), "picture.TSL"};
-    if (t.options.size() > 1 && t.options[1] == "3") compare.insert(compare.begin(), {"-cd", "st"});
-    const RunResult run = run_tslview(compare, dir.path());
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::istringstream lines(run.out);
-    std::string psnr_name, blurred_name, ssim_name;
-    double psnr = 0, blurred = 0, ssim = 0;
-    lines >> psnr_name >> psnr >> blurred_name >> blurred >> ssim_name >> ssim;
-    ASSERT_EQ(psnr_name + " " + blurred_name + " " + ssim_name, "psnr blurred_psnr ssim") << run.out;
-    EXPECT_GE(psnr, t.psnr + 0.5);
-    EXPECT_GE(blurred, t.blurred_psnr + 2.0);
-    EXPECT_GE(ssim, t.ssim);
+    const bool st = t.options.size() > 1 && t.options[1] == "3";
+    const bool two_fields = t.options.empty();
+    for (const auto& [file, method] : {std::pair{"method7.TSL", "7"}, std::pair{"default.TSL", "4"}}) {
+        std::vector<std::string> convert = t.options;
+        convert.insert(convert.end(), {"-q", "-m", method, data_file(t.picture), "-o", file});
+        ASSERT_EQ(run_tsl5(convert, dir.path()).status, 0);
+    }
+    const auto method7 = comparison(t.picture, "method7.TSL", st, "", dir.path());
+    const auto usual = comparison(t.picture, "default.TSL", st, "", dir.path());
+    EXPECT_LE(method7.at("scielab"), (two_fields ? 0.7 : 0.65) * t.best_scielab);
+    if (two_fields) {
+        EXPECT_LE(method7.at("flicker"), usual.at("flicker"));
+    }
+    EXPECT_GE(method7.at("blurred_psnr"), t.competing_blurred_psnr + 2.0);
+    EXPECT_LE(comparison(t.picture, "method7.TSL", st, "8", dir.path()).at("scielab"),
+              comparison(t.picture, "default.TSL", st, "8", dir.path()).at("scielab"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Method7Quality, testing::ValuesIn(targets),
