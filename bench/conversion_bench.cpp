@@ -51,7 +51,7 @@ void BM_Convert(benchmark::State& state) {
     image.reset();
     tsl::close_image_io();
 }
-BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The analytical methods at 100, 200 and 400 lines: time should grow linearly.
 void BM_ConvertAnalytical(benchmark::State& state) {
@@ -97,6 +97,27 @@ void BM_ConvertOneFieldSt(benchmark::State& state) {
     tsl::close_image_io();
 }
 BENCHMARK(BM_ConvertOneFieldSt)->Unit(benchmark::kMillisecond);
+
+// Method 7 on one field at ST (3) and STE (4) depth, without error
+// feedback, as the command line chooses it for one field.
+void BM_ConvertMethod7OneField(benchmark::State& state) {
+    quiet_defaults(7);
+    tsl::ConversionSettings& s = tsl::settings();
+    s.colour_depth = static_cast<int32_t>(state.range(0));
+    s.fields = 1;
+    s.lace_type = 6;
+    s.error_type = 0;
+    auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
+                                                         s.colour_depth, s.npalettes, s.nskips);
+    if (!tsl::load_source(*image, tsl::source_jpeg) || !tsl::sanitise_source(*image)) {
+        state.SkipWithError("sample picture could not be loaded");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(image->generate());
+    image.reset();
+    tsl::close_image_io();
+}
+BENCHMARK(BM_ConvertMethod7OneField)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The perception mask of a 320 x 200 picture, made for every method above 2.
 void BM_PerceptionMask(benchmark::State& state) {

@@ -113,8 +113,10 @@ bool EyeSearch::move_entry(size_t index, const uint32_t* pixels, size_t count, i
     float best = -least_gain;
     uint16_t best_word = word;
     const int step = shown_.native_step();
-    for (int move = 0; move < 27; ++move) {
-        const int delta[3] = {(move % 3 - 1) * step, (move / 3 % 3 - 1) * step, (move / 9 - 1) * step};
+    const int reach = settings_.entry_move_reach, choices = 2 * reach + 1;
+    for (int move = 0; move < choices * choices * choices; ++move) {
+        const int delta[3] = {(move % choices - reach) * step, (move / choices % choices - reach) * step,
+                              (move / (choices * choices) - reach) * step};
         if (delta[0] == 0 && delta[1] == 0 && delta[2] == 0) continue;
         int levels[3];
         bool inside = true;

@@ -22,6 +22,8 @@ struct EyeSearchSettings {
     int most_rounds = 6;
     int pixel_passes_after_moves = 2;
     int entry_rounds = 3;
+    // How many levels an entry may move in each channel at once.
+    int entry_move_reach = 1;
     // A pixel pass that changes fewer than this share of the pixels ends the search.
     double settled_share = 0.005;
 };
