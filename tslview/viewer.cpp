@@ -52,7 +52,7 @@ void print_usage() {
     std::puts(" --fields\t\t> also write each field as its own PNG");
     std::puts(" --info\t\t\t> print a summary instead of writing PNGs");
     std::puts(" --compare <source>\t> print PSNR, blurred PSNR, SSIM and S-CIELAB of the display against the");
-    std::puts("\t\t\t  source, and the flicker of two fields");
+    std::puts("\t\t\t  source, and the flicker of two fields (a .png input: another converter's screen)");
     std::puts(" --spd <n>\t\t> viewing distance for S-CIELAB: samples a degree (16)");
     std::puts(" -pct, --pct-source\t> the PCT (.CSV) the conversion used");
     std::puts(" -cd, --colour-depth\t> st/3 or ste/4 (default) levels");
@@ -194,6 +194,18 @@ std::vector<uint8_t> sanitised_source(const std::string& source, int width, int 
     return std::vector<uint8_t>(rgb, rgb + static_cast<size_t>(width) * height * 3);
 }
 
+// Rows 1 to the last but one: row 0 has no line above it in the line timing,
+// and the comparisons with other converters are scored on these rows.
+constexpr int first_scored_row = 1;
+
+void print_figures(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& reference, int width, int height,
+                   double samples_per_degree) {
+    const int last_row = height - 2;
+    const PictureMeasures m = measure_picture(shown, reference, width, height, first_scored_row, last_row);
+    std::printf("psnr %.2f\nblurred_psnr %.2f\nssim %.4f\n", m.psnr, m.blurred_psnr, m.ssim);
+    std::printf("scielab %.4f\n", scielab_difference(shown, reference, width, first_scored_row, last_row, samples_per_degree));
+}
+
 bool print_comparison(const std::string& path, const StoredPicture& picture, const DisplaySetup& setup,
                       const std::string& source, double samples_per_degree) {
     const std::vector<uint8_t> reference = sanitised_source(source, picture.width, picture.height);
@@ -201,22 +213,50 @@ bool print_comparison(const std::string& path, const StoredPicture& picture, con
         std::fprintf(stderr, "tslview: %s: cannot read the source picture %s\n", path.c_str(), source.c_str());
         return false;
     }
-    // Rows 1 to 198: row 0 has no line above it in the line timing, and the
-    // comparisons with other converters are scored on these rows.
-    const int first_row = 1, last_row = picture.height - 2;
-    const std::vector<uint8_t> shown = render_picture(picture, setup, -1);
-    const PictureMeasures m = measure_picture(shown, reference, picture.width, picture.height, first_row, last_row);
-    std::printf("psnr %.2f\nblurred_psnr %.2f\nssim %.4f\n", m.psnr, m.blurred_psnr, m.ssim);
-    std::printf("scielab %.4f\n",
-                scielab_difference(shown, reference, picture.width, first_row, last_row, samples_per_degree));
+    print_figures(render_picture(picture, setup, -1), reference, picture.width, picture.height, samples_per_degree);
     if (picture.field_count == 2) {
         std::printf("flicker %.4f\n", field_flicker(render_picture(picture, setup, 0), render_picture(picture, setup, 1),
-                                                   picture.width, first_row, last_row, samples_per_degree));
+                                                   picture.width, first_scored_row, picture.height - 2,
+                                                   samples_per_degree));
     }
     return true;
 }
 
+bool ends_with_png(const std::string& path) {
+    const std::string lower = ascii_lower(path);
+    return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".png") == 0;
+}
+
+// Another converter's picture, as its screen shows it (a PNG), scored as a
+// picture file's display is: the figures of different converters side by side.
+bool print_picture_comparison(const std::string& path, const std::string& source, double samples_per_degree) {
+    Bitmap loaded = image_io().load_png(path);
+    if (!loaded) {
+        std::fprintf(stderr, "tslview: %s: cannot read the picture\n", path.c_str());
+        return false;
+    }
+    const int width = static_cast<int>(FreeImage_GetWidth(loaded.get()));
+    const int height = static_cast<int>(FreeImage_GetHeight(loaded.get()));
+    loaded.reset();
+    if (width < 2 || height < 3 || width > max_picture_side || height > max_picture_side) {
+        std::fprintf(stderr, "tslview: %s: a picture of %d x %d cannot be scored\n", path.c_str(), width, height);
+        return false;
+    }
+    const std::vector<uint8_t> shown = sanitised_source(path, width, height);
+    const std::vector<uint8_t> reference = sanitised_source(source, width, height);
+    if (shown.empty() || reference.empty()) {
+        std::fprintf(stderr, "tslview: %s: cannot read the source picture %s\n", path.c_str(),
+                     (shown.empty() ? path : source).c_str());
+        return false;
+    }
+    print_figures(shown, reference, width, height, samples_per_degree);
+    return true;
+}
+
 bool view_file(const std::string& path, const ViewerOptions& options, const DisplaySetup& setup) {
+    if (!options.compare_source.empty() && ends_with_png(path)) {
+        return print_picture_comparison(path, options.compare_source, options.samples_per_degree);
+    }
     std::vector<uint8_t> bytes;
     if (!read_whole_file(path, bytes)) {
         std::fprintf(stderr, "tslview: %s: cannot read the file\n", path.c_str());

@@ -44,6 +44,22 @@ TEST(Comparison, PrintsEveryFigureByNameAndFlickerOnlyForTwoFields) {
     EXPECT_EQ(figures_of(run_tslview({"--spd=16", "--compare", data_file("coffee.jpg"), "one.TSL"}, dir.path()).out), far);
 }
 
+// A PNG stands for another converter's screen: the source's own reference
+// picture scores as no difference at all, a missing one is reported.
+TEST(Comparison, ScoresAPictureOfAnotherConverter) {
+    TempDir dir;
+    ASSERT_EQ(run_tsl5({"-q", "-dg", "-f", "1", data_file("chelsea.tga"), "-o", "x.TSL"}, dir.path()).status, 0);
+    const RunResult same = run_tslview({"--compare", data_file("chelsea.tga"), "srcref.png"}, dir.path());
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "psnr inf\nblurred_psnr inf\nssim 1.0000\nscielab 0.0000\n");
+    const RunResult shown = run_tslview({"--compare", data_file("chelsea.tga"), "final.png"}, dir.path());
+    const RunResult file = run_tslview({"--compare", data_file("chelsea.tga"), "x.TSL"}, dir.path());
+    EXPECT_EQ(shown.out, file.out) << "the converter's own final picture scores as its file";
+    const RunResult missing = run_tslview({"--compare", data_file("chelsea.tga"), "none.png"}, dir.path());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tslview: none.png: cannot read the picture\n");
+}
+
 TEST(Comparison, RefusesAViewingDistanceOutsideItsRange) {
     TempDir dir;
     for (const char* spd : {"0", "0.99", "201", "near"}) {

@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{{"-s", "1"}, {}}, RoundTrip{{"-s", "2"}, {}},
                     RoundTrip{{"-s", "3"}, {}},                          // no header
                     RoundTrip{{"-cd", "st", "-f", "1", "-s", "3"}, {"-cd", "3"}},
-                    RoundTrip{{"-cd", "3"}, {"-cd", "st"}}),
+                    RoundTrip{{"-cd", "3"}, {"-cd", "st"}},
+                    // method 7's search changes the screen after the reduction: the
+                    // diagnostics show the screen as it ends
+                    RoundTrip{{"-m", "7"}, {}}, RoundTrip{{"-m", "7", "-f", "1", "-cd", "3"}, {"-cd", "st"}}),
                          [](const testing::TestParamInfo<ViewerRoundTrip::ParamType>& info) {
                              const auto& p = info.param;
                              return test::readable_case_name(info.index, test::joined(p.convert) + " view " + test::joined(p.view));
