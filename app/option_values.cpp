@@ -114,8 +114,10 @@ const NumberRange* number_range(OptionId option) {
     static const NumberRange gamma{&S::pfm_gamma, 0.0, 100.0, "error - invalid PFM gamma: %s\n"};
     static const NumberRange influence{&S::pfm_influence, 0.0, 1.0,
                                        "error - invalid PFM influence: %s (range 0.0 -> 1.0)\n"};
-    static const NumberRange geometry{&S::samples_per_degree, 1.0, 200.0,
-                                      "error - invalid samples per degree: %s (range 1 -> 200)\n"};
+    // The search's work grows with the square of the kernel: 64 (a picture
+    // seen from about 2.4 m) takes some 16 times as long as 16.
+    static const NumberRange geometry{&S::samples_per_degree, 1.0, 64.0,
+                                      "error - invalid samples per degree: %s (range 1 -> 64)\n"};
     switch (option) {
         case OptionId::samples_per_degree: return &geometry;
         case OptionId::dither_level: return &dither;

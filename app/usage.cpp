@@ -32,7 +32,7 @@ void write_usage(std::FILE* out) {
     std::fputs(" -f, --fields\t\t> # image fields 1-2\n", out);
     std::fputs(" -fm, --fieldmode\t\t> # field mode 0,1,2\n", out);
     std::fprintf(out, " -m, --method\t\t> reduction type 0-%d\n", max_method);
-    std::fputs(" --spd\t\t\t> -m 7 viewing distance: samples a degree (16)\n", out);
+    std::fputs(" --spd\t\t\t> -m 7 viewing distance: samples a degree 1-64 (16)\n", out);
     std::fprintf(out, " -lt, --lace-type\t> i'lace method 0-%d\n", max_lace_type);
     std::fprintf(out, " -dt, --dither-type\t> input dither 0-%d\n", max_dither_type);
     std::fputs(" -dl, --dither-level\t> dither strength 0.0-1.0\n", out);

@@ -41,6 +41,7 @@ bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s) {
     s.pfm_influence = in.byte() / 255.0f;
     s.npalettes = in.in_range(1, 4);
     s.nskips = in.in_range(0, 255) % (s.npalettes * s.ysize);
+    s.samples_per_degree = static_cast<float>(in.in_range(1, 24));
     // the two field-mode conflicts are refused by the command line
     if ((s.fieldmode == 2 && s.fields == 1) || (s.fieldmode == 1 && s.fields == 2)) return false;
     if (tsl::apply_combination_rules(s)) return false;

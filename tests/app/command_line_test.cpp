@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcceptedNumberOption,
                                          NumberCase{{"-pfmi", "1"}, &ConversionSettings::pfm_influence, 1.0f},
                                          NumberCase{{"-pfmg", "0x10"}, &ConversionSettings::pfm_gamma, 0.0f},
                                          NumberCase{{"--spd", "8"}, &ConversionSettings::samples_per_degree, 8.0f},
-                                         NumberCase{{"--spd=200"}, &ConversionSettings::samples_per_degree, 200.0f},
+                                         NumberCase{{"--spd=64"}, &ConversionSettings::samples_per_degree, 64.0f},
                                          NumberCase{{"--spd", "1"}, &ConversionSettings::samples_per_degree, 1.0f},
                                          NumberCase{{}, &ConversionSettings::samples_per_degree, 16.0f}),
                          [](const testing::TestParamInfo<AcceptedNumberOption::ParamType>& info) {
@@ -202,9 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{{"-j", "-1", "a.jpg"}, "error - invalid argument: -j\n"},
         RejectedCase{{"--jobs=257", "a.jpg"}, "error - invalid job count: 257\n"},
         RejectedCase{{"-j"}, "error - invalid argument: -j\n"},
-        RejectedCase{{"--spd", "0.5", "a.jpg"}, "error - invalid samples per degree: 0.5 (range 1 -> 200)\n"},
-        RejectedCase{{"--spd=201", "a.jpg"}, "error - invalid samples per degree: 201 (range 1 -> 200)\n"},
-        RejectedCase{{"--spd", "far", "a.jpg"}, "error - invalid samples per degree: far (range 1 -> 200)\n"},
+        RejectedCase{{"--spd", "0.5", "a.jpg"}, "error - invalid samples per degree: 0.5 (range 1 -> 64)\n"},
+        RejectedCase{{"--spd=65", "a.jpg"}, "error - invalid samples per degree: 65 (range 1 -> 64)\n"},
+        RejectedCase{{"--spd", "far", "a.jpg"}, "error - invalid samples per degree: far (range 1 -> 64)\n"},
         RejectedCase{{"*.nothing-matches-this"}, "error globbing files\n"}),
                          [](const testing::TestParamInfo<RejectedOption::ParamType>& info) {
                              const auto& p = info.param;
@@ -232,7 +232,7 @@ TEST(CommandLine, HelpPrintsUsageBeforeLaterBadValuesAndWaitsForKey) {
     EXPECT_NE(p.out.find("\n -pfmi\t\t\t> PFM influence\n"), std::string::npos);
     const std::string ending = " -s, --storage\t\t> output format 0-4\n\npress any key...\n";
     EXPECT_EQ(p.out.substr(p.out.size() - ending.size()), ending);
-    EXPECT_NE(p.out.find("\n --spd\t\t\t> -m 7 viewing distance: samples a degree (16)\n"), std::string::npos);
+    EXPECT_NE(p.out.find("\n --spd\t\t\t> -m 7 viewing distance: samples a degree 1-64 (16)\n"), std::string::npos);
     EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 41);  // with the -j and --spd lines
 }
 
