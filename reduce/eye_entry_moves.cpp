@@ -31,85 +31,115 @@ int EyeSearch::entry_pass() {
     run_bands([&](int first, int end, int part) {
         const size_t from = static_cast<size_t>(first + first_row) * cpl_, to = static_cast<size_t>(end + first_row) * cpl_;
         for (size_t i = from; i < std::min(to, words); ++i) {
-            if (start[i + 1] > start[i]) moves[part] += move_entry(i, pixels.data() + start[i], start[i + 1] - start[i], part) ? 1 : 0;
+            if (start[i + 1] > start[i] && move_entry(i, pixels.data() + start[i], start[i + 1] - start[i], part)) {
+                moved_[part].push_back(i);
+                ++moves[part];
+            }
         }
     });
+    for (std::vector<size_t>& part : moved_) {
+        for (size_t index : part) forget_decisions_about(index);
+        part.clear();
+    }
     ++pass_;
     return moves[0] + moves[1];
 }
 
-// Every pixel of the entry changes by the same delta, so the cost's change
-// is 2 G . delta + delta^T H delta with G and H summed over the spread of
-// the pixels' kernels (A): G_c = sum A_c u_c, H_cd = sum A_c A_d W_cd.
-bool EyeSearch::move_entry(size_t index, const uint32_t* pixels, size_t count, int part) {
-    std::array<std::vector<float>, 3>& spread = spread_[part];
+// A moved entry is a new candidate for every pixel that may show it: the
+// pixels whose register selects it at their column, on whichever line.
+void EyeSearch::forget_decisions_about(size_t index) {
+    const int reg = static_cast<int>(index % 16);
+    for (int x = 0; x < width_; ++x) {
+        const long long rest = static_cast<long long>(index) - reg - pct_[x * 16 + reg] * 16;
+        if (rest % cpl_ != 0) continue;
+        const long long row = rest / cpl_ - first_row;
+        if (row >= 0 && row < rows_) decided_at_[pixel(x, static_cast<int>(row))] = -1;
+    }
+}
+
+EyeSearch::EntryWindow EyeSearch::entry_window(const uint32_t* pixels, size_t count) const {
     const int r = error_->radius();
-    int x0 = width_, x1 = -1, y0 = rows_, y1 = -1;
+    EntryWindow w{width_, -1, rows_, -1};
     for (size_t k = 0; k < count; ++k) {
         const int x = static_cast<int>(pixels[k] % width_), row = static_cast<int>(pixels[k] / width_);
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, row), y1 = std::max(y1, row);
+        w.x0 = std::min(w.x0, x), w.x1 = std::max(w.x1, x), w.y0 = std::min(w.y0, row), w.y1 = std::max(w.y1, row);
     }
-    x0 = std::max(0, x0 - r), x1 = std::min(width_ - 1, x1 + r);
-    y0 = std::max(0, y0 - r), y1 = std::min(rows_ - 1, y1 + r);
-    const int span = x1 - x0 + 1;
-    const size_t cells = static_cast<size_t>(span) * (y1 - y0 + 1);
-    for (auto& plane : spread) plane.assign(cells, 0.0f);
-    // The kernels are separable: the pixels of one row are summed across
-    // first, then spread down. The pixels come in raster order.
+    return EntryWindow{std::max(0, w.x0 - r), std::min(width_ - 1, w.x1 + r), std::max(0, w.y0 - r),
+                       std::min(rows_ - 1, w.y1 + r)};
+}
+
+// A = the sum of the pixels' kernels over the window, a plane per channel.
+// The kernels are separable: the pixels of one row are summed across
+// first, then spread down. The pixels come in raster order.
+void EyeSearch::spread_kernels(const EntryWindow& w, const uint32_t* pixels, size_t count, int part) {
+    const int r = error_->radius();
+    std::array<std::vector<float>, 3>& spread = spread_[part];
     std::vector<float>& across_sum = across_sums_[part];
+    for (auto& plane : spread) plane.assign(w.cells(), 0.0f);
     for (size_t k = 0; k < count;) {
         const int row = static_cast<int>(pixels[k] / width_);
         size_t end = k;
         while (end < count && static_cast<int>(pixels[end] / width_) == row) ++end;
-        const int first_x = std::max(x0, static_cast<int>(pixels[k] % width_) - r);
-        const int last_x = std::min(x1, static_cast<int>(pixels[end - 1] % width_) + r);
+        const int first_x = std::max(w.x0, static_cast<int>(pixels[k] % width_) - r);
+        const int last_x = std::min(w.x1, static_cast<int>(pixels[end - 1] % width_) + r);
         for (int c = 0; c < 3; ++c) {
-            across_sum.assign(static_cast<size_t>(span), 0.0f);
+            across_sum.assign(static_cast<size_t>(w.span()), 0.0f);
             for (size_t i = k; i < end; ++i) {
                 const int x = static_cast<int>(pixels[i] % width_);
                 const float* across = error_->row_kernel(c).weights(x);
-                for (int qx = std::max(x0, x - r); qx <= std::min(x1, x + r); ++qx) across_sum[qx - x0] += across[qx - x + r];
+                for (int qx = std::max(w.x0, x - r); qx <= std::min(w.x1, x + r); ++qx) {
+                    across_sum[qx - w.x0] += across[qx - x + r];
+                }
             }
             const float* down = error_->column_kernel(c).weights(row);
-            for (int qy = std::max(y0, row - r); qy <= std::min(y1, row + r); ++qy) {
-                float* out = spread[c].data() + static_cast<size_t>(qy - y0) * span;
+            for (int qy = std::max(w.y0, row - r); qy <= std::min(w.y1, row + r); ++qy) {
+                float* out = spread[c].data() + static_cast<size_t>(qy - w.y0) * w.span();
                 const float dy = down[qy - row + r];
-                for (int qx = first_x; qx <= last_x; ++qx) out[qx - x0] += dy * across_sum[qx - x0];
+                for (int qx = first_x; qx <= last_x; ++qx) out[qx - w.x0] += dy * across_sum[qx - w.x0];
             }
         }
         k = end;
     }
-    auto sums = [&](const FilteredError& kept, Vector3& g, Symmetric3& h) {
-        g = Vector3{};
-        h = Symmetric3{};
-        for (int qy = y0; qy <= y1; ++qy) {
-            for (int qx = x0; qx <= x1; ++qx) {
-                const size_t cell = static_cast<size_t>(qy - y0) * span + (qx - x0);
-                const float a[3] = {spread[0][cell], spread[1][cell], spread[2][cell]};
-                for (int c = 0; c < 3; ++c) g[c] += a[c] * kept.weighted(c, qx, qy);
-                const Symmetric3& w = kept.weight(qx, qy);
-                h[0] += a[0] * a[0] * w[0], h[1] += a[1] * a[1] * w[1], h[2] += a[2] * a[2] * w[2];
-                h[3] += a[0] * a[1] * w[3], h[4] += a[0] * a[2] * w[4], h[5] += a[1] * a[2] * w[5];
-            }
-        }
-    };
-    Vector3 g, gf{};
-    Symmetric3 h, hf{};
-    sums(*error_, g, h);
-    if (flickers()) sums(*flicker_, gf, hf);
+}
 
-    uint16_t& word = palette_[0][index];
+// Every pixel of the entry changes by the same delta, so the cost's change
+// is 2 G . delta + delta^T H delta with G_c = sum A_c u_c and
+// H_cd = sum A_c A_d W_cd over the window.
+EyeSearch::EntrySums EyeSearch::kernel_sums(const FilteredError& kept, const EntryWindow& w, int part) const {
+    const std::array<std::vector<float>, 3>& spread = spread_[part];
+    EntrySums sums{};
+    Vector3& g = sums.gradient;
+    Symmetric3& h = sums.curvature;
+    for (int qy = w.y0; qy <= w.y1; ++qy) {
+        for (int qx = w.x0; qx <= w.x1; ++qx) {
+            const size_t cell = static_cast<size_t>(qy - w.y0) * w.span() + (qx - w.x0);
+            const float a[3] = {spread[0][cell], spread[1][cell], spread[2][cell]};
+            for (int c = 0; c < 3; ++c) g[c] += a[c] * kept.weighted(c, qx, qy);
+            const Symmetric3& m = kept.weight(qx, qy);
+            h[0] += a[0] * a[0] * m[0], h[1] += a[1] * a[1] * m[1], h[2] += a[2] * a[2] * m[2];
+            h[3] += a[0] * a[1] * m[3], h[4] += a[0] * a[2] * m[4], h[5] += a[1] * a[2] * m[5];
+        }
+    }
+    return sums;
+}
+
+// What an entry's word shows on its line: the display's colour and the
+// difference between the fields.
+std::pair<Vector3, Vector3> EyeSearch::entry_shows(uint16_t word, int line) const {
+    const ShownLevels3 a = shown_.field_levels(word, 0, line);
+    if (!flickers()) return {shown_.alone(a), Vector3{}};
+    const ShownLevels3 b = shown_.field_levels(word, 1, line);
+    return {shown_.blended(a, b), minus(shown_.alone(a), shown_.alone(b))};
+}
+
+// The word, among the entry's own and its moves of up to `entry_move_reach`
+// levels in any combination of channels, that lowers the cost most.
+uint16_t EyeSearch::best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker) const {
+    const uint16_t word = palette_[0][index];
     const int line = static_cast<int>(index / cpl_);
-    const int shift = 5 - image_.depth;
-    const int old_levels[3] = {(word >> (10 + shift)) & shown_.native_max(), (word >> (5 + shift)) & shown_.native_max(),
-                               (word >> shift) & shown_.native_max()};
-    auto shown_of = [&](uint16_t w) {
-        const ShownLevels3 a = shown_.field_levels(w, 0, line);
-        if (!flickers()) return std::pair{shown_.alone(a), Vector3{}};
-        const ShownLevels3 b = shown_.field_levels(w, 1, line);
-        return std::pair{shown_.blended(a, b), minus(shown_.alone(a), shown_.alone(b))};
-    };
-    const auto [old_shown, old_difference] = shown_of(word);
+    const int shift = 5 - image_.depth, top = shown_.native_max();
+    const int old_levels[3] = {(word >> (10 + shift)) & top, (word >> (5 + shift)) & top, (word >> shift) & top};
+    const auto [old_shown, old_difference] = entry_shows(word, line);
     float best = -least_gain;
     uint16_t best_word = word;
     const int step = shown_.native_step();
@@ -117,35 +147,56 @@ bool EyeSearch::move_entry(size_t index, const uint32_t* pixels, size_t count, i
     for (int move = 0; move < choices * choices * choices; ++move) {
         const int delta[3] = {(move % choices - reach) * step, (move / choices % choices - reach) * step,
                               (move / (choices * choices) - reach) * step};
-        if (delta[0] == 0 && delta[1] == 0 && delta[2] == 0) continue;
         int levels[3];
-        bool inside = true;
+        bool inside = delta[0] != 0 || delta[1] != 0 || delta[2] != 0;
         for (int c = 0; c < 3; ++c) {
             levels[c] = old_levels[c] + delta[c];
-            inside = inside && levels[c] >= 0 && levels[c] <= shown_.native_max();
+            inside = inside && levels[c] >= 0 && levels[c] <= top;
         }
         if (!inside) continue;
         const uint16_t candidate = static_cast<uint16_t>(defined_flag | levels[0] << (10 + shift) |
                                                          levels[1] << (5 + shift) | levels[2] << shift);
-        const auto [shown, difference] = shown_of(candidate);
-        float gain = FilteredError::change(g, h, minus(shown, old_shown));
-        if (flickers()) gain += FilteredError::change(gf, hf, minus(difference, old_difference));
+        const auto [shown, difference] = entry_shows(candidate, line);
+        float gain = FilteredError::change(error.gradient, error.curvature, minus(shown, old_shown));
+        if (flickers()) gain += FilteredError::change(flicker.gradient, flicker.curvature, minus(difference, old_difference));
         if (gain < best) best = gain, best_word = candidate;
     }
-    if (best_word == word) return false;
-    word = best_word;
-    const auto [shown, difference] = shown_of(word);
+    return best_word;
+}
+
+void EyeSearch::set_entry_word(size_t index, uint16_t word, const uint32_t* pixels, size_t count) {
+    const int line = static_cast<int>(index / cpl_);
+    const auto [old_shown, old_difference] = entry_shows(palette_[0][index], line);
+    const auto [shown, difference] = entry_shows(word, line);
+    palette_[0][index] = word;
     for (int f = 0; f < shown_.displayed_fields(); ++f) levels_[f][index] = shown_.field_levels(word, f, line);
     for (size_t k = 0; k < count; ++k) {
         const int x = static_cast<int>(pixels[k] % width_), row = static_cast<int>(pixels[k] / width_);
         error_->add(x, row, minus(shown, old_shown));
-        mark_reach(x, row, pass_);
         shown_now_[pixels[k]] = shown;
         if (flickers()) {
             flicker_->add(x, row, minus(difference, old_difference));
             fields_now_[pixels[k]] = difference;
         }
+        mark_reach(x, row, pass_);
     }
+}
+
+// An entry is tried again only when something within reach of its pixels
+// changed since it was last tried.
+bool EyeSearch::move_entry(size_t index, const uint32_t* pixels, size_t count, int part) {
+    const EntryWindow window = entry_window(pixels, count);
+    if (entry_decided_at_[index] >= 0 &&
+        !changed_since(window.x0, window.x1, window.y0, window.y1, entry_decided_at_[index])) {
+        return false;
+    }
+    entry_decided_at_[index] = pass_;
+    spread_kernels(window, pixels, count, part);
+    const EntrySums error = kernel_sums(*error_, window, part);
+    const EntrySums flicker = flickers() ? kernel_sums(*flicker_, window, part) : EntrySums{};
+    const uint16_t word = best_entry_word(index, error, flicker);
+    if (word == palette_[0][index]) return false;
+    set_entry_word(index, word, pixels, count);
     return true;
 }
 

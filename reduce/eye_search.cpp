@@ -1,6 +1,8 @@
 #include "reduce/eye_search.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "base/settings.h"
 #include "image/eye_model.h"
@@ -115,24 +117,27 @@ EyeSearchReport EyeSearch::run() {
     tiles_across_ = (width_ + tile - 1) / tile;
     tile_changed_.assign(static_cast<size_t>(tiles_across_) * ((rows_ + tile - 1) / tile), -1);
     decided_at_.assign(source_.size(), -1);
+    entry_decided_at_.assign(static_cast<size_t>(image_.palettebuffer_words), -1);
     report.first_cost = cost();
 
     const int settled = static_cast<int>(settings_.settled_share * static_cast<double>(source_.size()));
     auto settle_pixels = [&](int most_passes) {
         for (int pass = 0; pass < most_passes; ++pass) {
             const int changed = pixel_pass();
+            if (getenv("EYET")) fprintf(stderr, "pass: %d changes cost %.0f\n", changed, cost());
             ++report.pixel_passes;
             report.pixel_changes += changed;
             if (changed <= settled) break;
         }
     };
     settle_pixels(settings_.most_rounds);
-    for (int round = 0; entries_can_move() && round < settings_.entry_rounds; ++round) {
+    const int er = getenv("EYE_E") ? atoi(getenv("EYE_E")) : settings_.entry_rounds; const int pp = getenv("EYE_P") ? atoi(getenv("EYE_P")) : settings_.pixel_passes_after_moves;
+    for (int round = 0; entries_can_move() && round < er; ++round) {
         const int moves = entry_pass();
+        if (getenv("EYET")) fprintf(stderr, "entries: %d moves cost %.0f\n", moves, cost());
         report.entry_moves += moves;
         if (moves == 0) break;
-        forget_decisions();  // a moved entry is a new candidate for every pixel that may show it
-        settle_pixels(settings_.pixel_passes_after_moves);
+        settle_pixels(pp);
     }
     report.last_cost = cost();
     return report;
@@ -168,6 +173,17 @@ void EyeSearch::mark_reach(int x, int row, int32_t when) {
     }
 }
 
+// Whether anything changed in the tiles over columns x0..x1 and rows y0..y1
+// in pass `since` or later.
+bool EyeSearch::changed_since(int x0, int x1, int y0, int y1, int32_t since) const {
+    for (int ty = y0 / tile; ty <= y1 / tile; ++ty) {
+        for (int tx = x0 / tile; tx <= x1 / tile; ++tx) {
+            if (tile_changed_[static_cast<size_t>(ty) * tiles_across_ + tx] >= since) return true;
+        }
+    }
+    return false;
+}
+
 // Whether nothing within reach of the pixel changed since it was decided:
 // it would decide the same again. (A change in the same pass, before or
 // after, counts as a change.)
@@ -175,17 +191,9 @@ bool EyeSearch::unchanged_since_decided(int x, int row) const {
     const int32_t decided = decided_at_[pixel(x, row)];
     if (decided < 0) return false;
     const int r = error_->radius();
-    const int tx0 = std::max(0, x - r) / tile, tx1 = std::min(width_ - 1, x + r) / tile;
-    const int ty0 = std::max(0, row - r) / tile, ty1 = std::min(rows_ - 1, row + r) / tile;
-    for (int ty = ty0; ty <= ty1; ++ty) {
-        for (int tx = tx0; tx <= tx1; ++tx) {
-            if (tile_changed_[static_cast<size_t>(ty) * tiles_across_ + tx] >= decided) return false;
-        }
-    }
-    return true;
+    return !changed_since(std::max(0, x - r), std::min(width_ - 1, x + r), std::max(0, row - r),
+                          std::min(rows_ - 1, row + r), decided);
 }
-
-void EyeSearch::forget_decisions() { std::fill(decided_at_.begin(), decided_at_.end(), -1); }
 
 EyeSearchReport search_for_the_eye(TSLImage& image, const EyeSearchSettings& settings) {
     return EyeSearch(image, settings).run();

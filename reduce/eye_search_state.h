@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "reduce/eye_search.h"
@@ -58,7 +59,7 @@ private:
     void run_bands(const std::function<void(int first_row, int end_row, int part)>& work);
     void mark_reach(int x, int row, int32_t when);
     bool unchanged_since_decided(int x, int row) const;
-    void forget_decisions();
+    bool changed_since(int x0, int x1, int y0, int y1, int32_t since) const;
 
     // pixel search (eye_pixel_search.cpp)
     int pixel_pass();
@@ -71,7 +72,24 @@ private:
     // entry moves (eye_entry_moves.cpp)
     bool entries_can_move() const { return !two_bitmaps(); }
     int entry_pass();
+    // the columns and rows an entry's pixels' kernels reach
+    struct EntryWindow {
+        int x0, x1, y0, y1;
+        int span() const { return x1 - x0 + 1; }
+        size_t cells() const { return static_cast<size_t>(span()) * static_cast<size_t>(y1 - y0 + 1); }
+    };
+    struct EntrySums {
+        Vector3 gradient;
+        Symmetric3 curvature;
+    };
     bool move_entry(size_t index, const uint32_t* pixels, size_t count, int part);
+    void forget_decisions_about(size_t index);
+    EntryWindow entry_window(const uint32_t* pixels, size_t count) const;
+    void spread_kernels(const EntryWindow& window, const uint32_t* pixels, size_t count, int part);
+    EntrySums kernel_sums(const FilteredError& kept, const EntryWindow& window, int part) const;
+    std::pair<Vector3, Vector3> entry_shows(uint16_t word, int line) const;
+    uint16_t best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker) const;
+    void set_entry_word(size_t index, uint16_t word, const uint32_t* pixels, size_t count);
 
     TSLImage& image_;
     EyeSearchSettings settings_;
@@ -94,9 +112,11 @@ private:
     int tiles_across_ = 0;
     std::vector<int32_t> tile_changed_;  // the pass of the last change within reach of a tile
     std::vector<int32_t> decided_at_;    // the pass each pixel was last decided in; -1: never
+    std::vector<int32_t> entry_decided_at_;  // and each palette entry
     int changes_[2] = {0, 0};            // of each part in this pass
     std::array<std::vector<float>, 3> spread_[2];  // each part's sum of an entry's pixels' kernels
     std::vector<float> across_sums_[2];             // and of one row's pixels' kernels across
+    std::vector<size_t> moved_[2];                  // the entries each part moved in this pass
 };
 
 }  // namespace tsl
