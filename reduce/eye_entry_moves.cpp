@@ -106,21 +106,38 @@ void EyeSearch::spread_kernels(const EntryWindow& w, const uint32_t* pixels, siz
 // is 2 G . delta + delta^T H delta with G_c = sum A_c u_c and
 // H_cd = sum A_c A_d W_cd over the window.
 EyeSearch::EntrySums EyeSearch::kernel_sums(const FilteredError& kept, const EntryWindow& w, int part) const {
+    // nine sums, each kept in `lanes` partial sums that add up side by side
+    constexpr int lanes = 8;
+    float sum[9][lanes] = {};
     const std::array<std::vector<float>, 3>& spread = spread_[part];
-    EntrySums sums{};
-    Vector3& g = sums.gradient;
-    Symmetric3& h = sums.curvature;
     for (int qy = w.y0; qy <= w.y1; ++qy) {
-        for (int qx = w.x0; qx <= w.x1; ++qx) {
-            const size_t cell = static_cast<size_t>(qy - w.y0) * w.span() + (qx - w.x0);
-            const float a[3] = {spread[0][cell], spread[1][cell], spread[2][cell]};
-            for (int c = 0; c < 3; ++c) g[c] += a[c] * kept.weighted(c, qx, qy);
-            const Symmetric3& m = kept.weight(qx, qy);
-            h[0] += a[0] * a[0] * m[0], h[1] += a[1] * a[1] * m[1], h[2] += a[2] * a[2] * m[2];
-            h[3] += a[0] * a[1] * m[3], h[4] += a[0] * a[2] * m[4], h[5] += a[1] * a[2] * m[5];
+        const size_t cell = static_cast<size_t>(qy - w.y0) * w.span();
+        const float* a[3] = {spread[0].data() + cell, spread[1].data() + cell, spread[2].data() + cell};
+        const float* u[3] = {kept.weighted_row(0, w.x0, qy), kept.weighted_row(1, w.x0, qy), kept.weighted_row(2, w.x0, qy)};
+        const float* m[6];
+        for (int k = 0; k < 6; ++k) m[k] = kept.weight_row(k, w.x0, qy);
+        for (int start = 0; start < w.span(); start += lanes) {
+            const int count = std::min(lanes, w.span() - start);
+            for (int l = 0; l < count; ++l) {
+                const int i = start + l;
+                sum[0][l] += a[0][i] * u[0][i];
+                sum[1][l] += a[1][i] * u[1][i];
+                sum[2][l] += a[2][i] * u[2][i];
+                sum[3][l] += a[0][i] * a[0][i] * m[0][i];
+                sum[4][l] += a[1][i] * a[1][i] * m[1][i];
+                sum[5][l] += a[2][i] * a[2][i] * m[2][i];
+                sum[6][l] += a[0][i] * a[1][i] * m[3][i];
+                sum[7][l] += a[0][i] * a[2][i] * m[4][i];
+                sum[8][l] += a[1][i] * a[2][i] * m[5][i];
+            }
         }
     }
-    return sums;
+    float total[9] = {};
+    for (int k = 0; k < 9; ++k) {
+        for (int l = 0; l < lanes; ++l) total[k] += sum[k][l];
+    }
+    return EntrySums{Vector3{total[0], total[1], total[2]},
+                     Symmetric3{total[3], total[4], total[5], total[6], total[7], total[8]}};
 }
 
 // What an entry's word shows on its line: the display's colour and the

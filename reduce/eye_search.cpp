@@ -1,8 +1,6 @@
 #include "reduce/eye_search.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "base/settings.h"
 #include "image/eye_model.h"
@@ -124,20 +122,17 @@ EyeSearchReport EyeSearch::run() {
     auto settle_pixels = [&](int most_passes) {
         for (int pass = 0; pass < most_passes; ++pass) {
             const int changed = pixel_pass();
-            if (getenv("EYET")) fprintf(stderr, "pass: %d changes cost %.0f\n", changed, cost());
             ++report.pixel_passes;
             report.pixel_changes += changed;
             if (changed <= settled) break;
         }
     };
     settle_pixels(settings_.most_rounds);
-    const int er = getenv("EYE_E") ? atoi(getenv("EYE_E")) : settings_.entry_rounds; const int pp = getenv("EYE_P") ? atoi(getenv("EYE_P")) : settings_.pixel_passes_after_moves;
-    for (int round = 0; entries_can_move() && round < er; ++round) {
+    for (int round = 0; entries_can_move() && round < settings_.entry_rounds; ++round) {
         const int moves = entry_pass();
-        if (getenv("EYET")) fprintf(stderr, "entries: %d moves cost %.0f\n", moves, cost());
         report.entry_moves += moves;
         if (moves == 0) break;
-        settle_pixels(pp);
+        settle_pixels(settings_.pixel_passes_after_moves);
     }
     report.last_cost = cost();
     return report;

@@ -20,8 +20,8 @@ struct EyeSearchSettings {
     double flicker_weight = 0.25;
     // Pixel passes at first, and after each pass of entry moves.
     int most_rounds = 6;
-    int pixel_passes_after_moves = 2;
-    int entry_rounds = 3;
+    int pixel_passes_after_moves = 1;
+    int entry_rounds = 5;
     // How many levels an entry may move in each channel at once.
     int entry_move_reach = 1;
     // A pixel pass that changes fewer than this share of the pixels ends the search.

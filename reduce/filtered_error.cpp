@@ -6,9 +6,9 @@ namespace tsl {
 
 FoldedKernel::FoldedKernel(const std::vector<double>& kernel, int length)
     : radius_(static_cast<int>(kernel.size() / 2)) {
-    weights_.assign(static_cast<size_t>(length) * taps(), 0.0f);
+    weights_.assign(static_cast<size_t>(length) * lanes(), 0.0f);
     for (int p = 0; p < length; ++p) {
-        float* out = weights_.data() + static_cast<size_t>(p) * taps();
+        float* out = weights_.data() + static_cast<size_t>(p) * lanes();
         for (int q = std::max(0, p - radius_); q <= std::min(length - 1, p + radius_); ++q) {
             // every tap of the filter at q that reads p, through the mirror
             double sum = 0.0;
@@ -29,7 +29,9 @@ FilteredError::FilteredError(int width, int height, double samples_per_degree, s
         columns_.emplace_back(kernels_[c], height);
     }
     radius_ = rows_[0].radius();
-    stride_ = width + 2 * radius_;
+    lanes_ = rows_[0].lanes();
+    // a margin of the radius on every side, and on the right the lanes past the last tap
+    stride_ = width + 2 * radius_ + (lanes_ - rows_[0].taps());
     const size_t cells = static_cast<size_t>(stride_) * (height + 2 * radius_);
     weights_.assign(cells, Symmetric3{});
     for (int y = 0; y < height; ++y) {
@@ -110,7 +112,7 @@ void FilteredError::add(int x, int y, const Vector3& delta) {
         float* u2 = weighted_[2].data() + line;
         const float* w[6];
         for (int k = 0; k < 6; ++k) w[k] = weight_planes_[k].data() + line;
-        for (int tx = 0; tx < taps; ++tx) {
+        for (int tx = 0; tx < lanes_; ++tx) {
             const float d0 = row_delta[0] * across[0][tx], d1 = row_delta[1] * across[1][tx],
                         d2 = row_delta[2] * across[2][tx];
             e0[tx] += d0, e1[tx] += d1, e2[tx] += d2;
@@ -126,18 +128,18 @@ void FilteredError::add(int x, int y, const Vector3& delta) {
 Vector3 FilteredError::gradient(int x, int y) const {
     const int taps = 2 * radius_ + 1;
     Vector3 g{};
-    float column[max_taps];
+    float column[max_taps + 3];
     for (int c = 0; c < 3; ++c) {
         const float* down = columns_[c].weights(y);
         const float* u = weighted_[c].data() + padded(x - radius_, y - radius_);
-        for (int tx = 0; tx < taps; ++tx) column[tx] = 0.0f;
+        for (int tx = 0; tx < lanes_; ++tx) column[tx] = 0.0f;
         for (int ty = 0; ty < taps; ++ty, u += stride_) {
             const float d = down[ty];
-            for (int tx = 0; tx < taps; ++tx) column[tx] += d * u[tx];
+            for (int tx = 0; tx < lanes_; ++tx) column[tx] += d * u[tx];
         }
         const float* across = rows_[c].weights(x);
         float sum = 0.0f;
-        for (int tx = 0; tx < taps; ++tx) sum += across[tx] * column[tx];
+        for (int tx = 0; tx < lanes_; ++tx) sum += across[tx] * column[tx];
         g[c] = sum;
     }
     return g;

@@ -27,7 +27,10 @@ public:
     FoldedKernel(const std::vector<double>& kernel, int length);
     int radius() const { return radius_; }
     int taps() const { return 2 * radius_ + 1; }
-    const float* weights(int position) const { return weights_.data() + static_cast<size_t>(position) * taps(); }
+    // The taps rounded up to whole groups of four, the rest zero: loops over
+    // them vectorise without a remainder.
+    int lanes() const { return (taps() + 3) / 4 * 4; }
+    const float* weights(int position) const { return weights_.data() + static_cast<size_t>(position) * lanes(); }
 
 private:
     int radius_;
@@ -69,6 +72,9 @@ public:
     // (x, y); pixels up to the radius outside the picture read zeros.
     float weighted(int channel, int x, int y) const { return weighted_[channel][padded(x, y)]; }
     const Symmetric3& weight(int x, int y) const { return weights_[padded(x, y)]; }
+    // The same from pixel (x, y) on along its row.
+    const float* weighted_row(int channel, int x, int y) const { return weighted_[channel].data() + padded(x, y); }
+    const float* weight_row(int entry, int x, int y) const { return weight_planes_[entry].data() + padded(x, y); }
 
 private:
     // The kept planes have a margin of the radius on every side, so that a
@@ -77,7 +83,7 @@ private:
     size_t pixel(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
     void work_out_curvature();
 
-    int width_, height_, radius_ = 0, stride_ = 0;
+    int width_, height_, radius_ = 0, lanes_ = 0, stride_ = 0;
     std::array<std::vector<double>, 3> kernels_;
     std::vector<FoldedKernel> rows_, columns_;  // one a channel
     std::vector<Symmetric3> weights_;    // padded
