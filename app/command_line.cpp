@@ -36,6 +36,8 @@ ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string
 constexpr int32_t refined_method = 7;
 constexpr int32_t field_error_type = 1;
 constexpr int32_t no_error_feedback = 0;
+constexpr int32_t refined_method_dither = 3;  // coloured pseudo-random noise
+constexpr float refined_method_dither_level = 0.5f;
 
 ParseOutcome apply_combination_rules(ConversionSettings& s) {
     if (s.fields == 1) s.lace_type = no_interlace_unit;
@@ -55,6 +57,13 @@ ParseOutcome apply_combination_rules(ConversionSettings& s) {
     // structure is kept. A one-field screen has no error feedback then.
     if (s.method == refined_method && !s.error_type_given && !s.error_level_given) {
         s.error_type = s.fields == 2 ? field_error_type : no_error_feedback;
+    }
+    // Its palettes are chosen from colours shaken by half a level of noise,
+    // so that a line's palettes hold the neighbouring levels a smooth
+    // gradient needs for its dither, not only the levels nearest the colours.
+    if (s.method == refined_method && !s.dither_type_given && !s.dither_level_given) {
+        s.dither_type = refined_method_dither;
+        s.dither_level = refined_method_dither_level;
     }
     if (s.error_type != 1) s.error_iters = 1;
     return std::nullopt;

@@ -134,6 +134,8 @@ const NumberRange* number_range(OptionId option) {
 bool apply_option(ConversionSettings& s, OptionId option, const std::string& value, std::string& outfile) {
     if (option == OptionId::error_type) s.error_type_given = true;
     if (option == OptionId::error_level) s.error_level_given = true;
+    if (option == OptionId::dither_type) s.dither_type_given = true;
+    if (option == OptionId::dither_level) s.dither_level_given = true;
     if (const IntegerRange* range = integer_range(option)) return apply_integer(s, *range, value);
     if (const NumberRange* range = number_range(option)) return apply_number(s, *range, value);
     switch (option) {

@@ -46,12 +46,15 @@ struct ConversionSettings {
     int32_t storage = 0;
     int32_t spatialerr_type = 5;
     int32_t fieldmode = 0;
-    int32_t jobs = 1;
+    int32_t jobs = 1;  // tasks converted side by side; 0: one a processor core
     // Method 7's viewing geometry: samples per degree of visual angle.
     float samples_per_degree = 16.0f;
     // Whether -et and -el were given: method 7 brings its own error feedback otherwise.
     bool error_type_given = false;
-    bool error_level_given = false;  // tasks converted side by side; 0: one a processor core
+    bool error_level_given = false;
+    // Whether -dt and -dl were given: method 7 brings its own input dither otherwise.
+    bool dither_type_given = false;
+    bool dither_level_given = false;
     std::string pfm_source;
     std::string pct_source;
     std::string dpt_source;

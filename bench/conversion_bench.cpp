@@ -27,7 +27,12 @@ void quiet_defaults(int method) {
     tsl::ConversionSettings& s = tsl::settings();
     s.quiet = true;
     s.method = method;
-    if (method == 7) s.error_type = 1;  // method 7's own field feedback, as the command line chooses it
+    if (method == 7) {
+        // method 7's own field feedback and input dither, as the command line chooses them
+        s.error_type = 1;
+        s.dither_type = 3;
+        s.dither_level = 0.5f;
+    }
     s.pct_table = tsl::builtin_pct;
     s.dpt_table = tsl::builtin_dpt;
 }

@@ -17,7 +17,7 @@ class TSLImage;
 struct EyeSearchSettings {
     double samples_per_degree = 16.0;
     // The weight of the flicker term against the picture's error.
-    double flicker_weight = 0.25;
+    double flicker_weight = 0.3;
     // Pixel passes at first, and after each pass of entry moves.
     int most_rounds = 6;
     int pixel_passes_after_moves = 1;

@@ -112,7 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{{"-j", "2"}, &ConversionSettings::jobs, 2},
                     AcceptedCase{{"-j", "0"}, &ConversionSettings::jobs, 0},
                     AcceptedCase{{"--jobs=256"}, &ConversionSettings::jobs, 256},
-                    AcceptedCase{{"--jo", "3"}, &ConversionSettings::jobs, 3}),
+                    AcceptedCase{{"--jo", "3"}, &ConversionSettings::jobs, 3},
+                    // method 7 brings its own input dither unless -dt or -dl is given
+                    AcceptedCase{{"-m", "7"}, &ConversionSettings::dither_type, 3},
+                    AcceptedCase{{"-m", "7", "-dt", "0"}, &ConversionSettings::dither_type, 0},
+                    AcceptedCase{{"-dt", "5", "-m", "7"}, &ConversionSettings::dither_type, 5},
+                    AcceptedCase{{"-m", "7", "-dl", "1"}, &ConversionSettings::dither_type, 0},
+                    AcceptedCase{{"-m", "6"}, &ConversionSettings::dither_type, 0}),
                          [](const testing::TestParamInfo<AcceptedIntegerOption::ParamType>& info) {
                              const auto& p = info.param;
                              return test::readable_case_name(info.index, test::joined(p.args));
@@ -138,6 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcceptedNumberOption,
                                          NumberCase{{"-pfmi", "1"}, &ConversionSettings::pfm_influence, 1.0f},
                                          NumberCase{{"-pfmg", "0x10"}, &ConversionSettings::pfm_gamma, 0.0f},
                                          NumberCase{{"--spd", "8"}, &ConversionSettings::samples_per_degree, 8.0f},
+                                         NumberCase{{"-m", "7"}, &ConversionSettings::dither_level, 0.5f},
+                                         NumberCase{{"-m", "7", "-dt", "5"}, &ConversionSettings::dither_level, 1.0f},
+                                         NumberCase{{"-m", "7", "-dl", "0.25"}, &ConversionSettings::dither_level, 0.25f},
                                          NumberCase{{"--spd=64"}, &ConversionSettings::samples_per_degree, 64.0f},
                                          NumberCase{{"--spd", "1"}, &ConversionSettings::samples_per_degree, 1.0f},
                                          NumberCase{{}, &ConversionSettings::samples_per_degree, 16.0f}),
