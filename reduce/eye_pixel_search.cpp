@@ -2,7 +2,7 @@
 // column (with two fields, pairs of registers) and keeps the one that
 // lowers the cost most.
 
-#include <cstdlib>
+#include <cstdint>
 
 #include "reduce/eye_search_state.h"
 
@@ -62,33 +62,40 @@ bool EyeSearch::visit(int x, int row) {
             Vector3 alone;
         };
         Candidate field0[16], field1[16];
-        int usable0[16], usable1[16], count0 = 0, count1 = 0;
-        for (int a = 0; a < 16; ++a) {
-            if (usable(x, a, 0, row)) {
-                const ShownLevels3& l = levels_[0][entry(x, row, a)];
-                field0[a] = Candidate{l, shown_.alone(l)};
-                usable0[count0++] = a;
+        unsigned usable0 = 0, usable1 = 0;
+        // near[c][v + 1]: the field 1 registers whose channel c lies within
+        // one level of v
+        uint16_t near[3][18] = {};
+        for (int reg = 0; reg < 16; ++reg) {
+            if (usable(x, reg, 0, row)) {
+                const ShownLevels3& l = levels_[0][entry(x, row, reg)];
+                field0[reg] = Candidate{l, shown_.alone(l)};
+                usable0 |= 1u << reg;
             }
-            if (usable(x, a, 1, row)) {
-                const ShownLevels3& l = levels_[1][entry(x, row, a)];
-                field1[a] = Candidate{l, shown_.alone(l)};
-                usable1[count1++] = a;
+            if (usable(x, reg, 1, row)) {
+                const ShownLevels3& l = levels_[1][entry(x, row, reg)];
+                field1[reg] = Candidate{l, shown_.alone(l)};
+                usable1 |= 1u << reg;
+                const uint8_t channel_levels[3] = {l.red, l.green, l.blue};
+                for (int c = 0; c < 3; ++c) {
+                    for (int v = channel_levels[c]; v <= channel_levels[c] + 2; ++v) near[c][v] |= static_cast<uint16_t>(1u << reg);
+                }
             }
         }
         // either field alone, or both to a pair whose levels lie within one
         // step of each other (a pair further apart flickers)
-        for (int i = 0; i < count0; ++i) {
-            const int a = usable0[i];
+        for (int a = 0; a < 16; ++a) {
+            if (((usable0 >> a) & 1u) == 0) continue;
             const Candidate& ca = field0[a];
-            for (int j = 0; j < count1; ++j) {
-                const int b = usable1[j];
+            unsigned pairs = usable1;
+            if (a != reg0) {
+                pairs = (near[0][ca.levels.red + 1] & near[1][ca.levels.green + 1] & near[2][ca.levels.blue + 1]) |
+                        (usable1 & (1u << reg1));
+            }
+            for (; pairs != 0; pairs &= pairs - 1) {
+                const int b = __builtin_ctz(pairs);
                 if (a == reg0 && b == reg1) continue;
                 const Candidate& cb = field1[b];
-                if (a != reg0 && b != reg1 &&
-                    (std::abs(ca.levels.red - cb.levels.red) > 1 || std::abs(ca.levels.green - cb.levels.green) > 1 ||
-                     std::abs(ca.levels.blue - cb.levels.blue) > 1)) {
-                    continue;
-                }
                 const float gain =
                     FilteredError::change(g, h, minus(shown_.blended(ca.levels, cb.levels), shown_now_[at])) +
                     FilteredError::change(gf, hf, minus(minus(ca.alone, cb.alone), fields_now_[at]));
