@@ -127,7 +127,7 @@ EyeSearchReport EyeSearch::run() {
             if (changed <= settled) break;
         }
     };
-    settle_pixels(settings_.most_rounds);
+    settle_pixels(entries_can_move() ? settings_.pixel_passes_before_moves : settings_.pixel_passes_without_moves);
     for (int round = 0; entries_can_move() && round < settings_.entry_rounds; ++round) {
         const int moves = entry_pass();
         report.entry_moves += moves;

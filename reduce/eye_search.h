@@ -18,10 +18,13 @@ struct EyeSearchSettings {
     double samples_per_degree = 16.0;
     // The weight of the flicker term against the picture's error.
     double flicker_weight = 0.3;
-    // Pixel passes at first, and after each pass of entry moves.
-    int most_rounds = 6;
+    // Pixel passes at first (when entries cannot move: two fields, each
+    // with a bitmap of its own), then rounds of entry moves, each followed
+    // by pixel passes. Stops early when a pixel pass changes little.
+    int pixel_passes_before_moves = 3;
+    int pixel_passes_without_moves = 6;
+    int entry_rounds = 6;
     int pixel_passes_after_moves = 1;
-    int entry_rounds = 5;
     // How many levels an entry may move in each channel at once.
     int entry_move_reach = 1;
     // A pixel pass that changes fewer than this share of the pixels ends the search.

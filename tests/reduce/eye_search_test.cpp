@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -114,7 +115,8 @@ TEST_P(EyeSearchScreen, LowersTheCostKeepsTheRulesAndRepeats) {
     const EyeSearchReport report = search_for_the_eye(*image_, search);
     EXPECT_LT(report.last_cost, 0.7 * report.first_cost);
     EXPECT_GT(report.pixel_changes, 0);
-    EXPECT_LE(report.pixel_passes, search.most_rounds + search.entry_rounds * search.pixel_passes_after_moves);
+    EXPECT_LE(report.pixel_passes, std::max(search.pixel_passes_before_moves, search.pixel_passes_without_moves) +
+                                       search.entry_rounds * search.pixel_passes_after_moves);
     if (mode.fields == 1) {
         EXPECT_GT(report.entry_moves, 0);
     }
