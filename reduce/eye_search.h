@@ -21,10 +21,13 @@ struct EyeSearchSettings {
     // Pixel passes at first (when entries cannot move: two fields, each
     // with a bitmap of its own), then rounds of entry moves, each followed
     // by pixel passes. Stops early when a pixel pass changes little.
-    int pixel_passes_before_moves = 3;
+    // (More rounds of entry moves lower S-CIELAB a little further, but move
+    // entries where only the colour-difference channels hide it: a closer
+    // look and the blurred PSNR lose more than the distant eye gains.)
+    int pixel_passes_before_moves = 6;
     int pixel_passes_without_moves = 6;
-    int entry_rounds = 6;
-    int pixel_passes_after_moves = 1;
+    int entry_rounds = 3;
+    int pixel_passes_after_moves = 2;
     // How many levels an entry may move in each channel at once.
     int entry_move_reach = 1;
     // A pixel pass that changes fewer than this share of the pixels ends the search.
