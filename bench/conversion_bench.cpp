@@ -82,12 +82,12 @@ BENCHMARK(BM_ConvertAnalytical)
 BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{5}, {100, 200, 400}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{7}, {100, 200, 400}})->Unit(benchmark::kMillisecond);
 
-// The conversion of `-cd 3 -f 1 -m 0 -et 0`: one ST field, method 0, no
+// Converts the sample picture as one field at `depth` with `method`, no
 // error feedback (the command line then sets lace type 6 for one field).
-void BM_ConvertOneFieldSt(benchmark::State& state) {
-    quiet_defaults(0);
+void convert_one_field(benchmark::State& state, int method, int depth) {
+    quiet_defaults(method);
     tsl::ConversionSettings& s = tsl::settings();
-    s.colour_depth = 3;
+    s.colour_depth = depth;
     s.fields = 1;
     s.lace_type = 6;
     s.error_type = 0;
@@ -101,26 +101,15 @@ void BM_ConvertOneFieldSt(benchmark::State& state) {
     image.reset();
     tsl::close_image_io();
 }
+
+// The conversion of `-cd 3 -f 1 -m 0 -et 0`: one ST field, method 0.
+void BM_ConvertOneFieldSt(benchmark::State& state) { convert_one_field(state, 0, 3); }
 BENCHMARK(BM_ConvertOneFieldSt)->Unit(benchmark::kMillisecond);
 
 // Method 7 on one field at ST (3) and STE (4) depth, without error
 // feedback, as the command line chooses it for one field.
 void BM_ConvertMethod7OneField(benchmark::State& state) {
-    quiet_defaults(7);
-    tsl::ConversionSettings& s = tsl::settings();
-    s.colour_depth = static_cast<int32_t>(state.range(0));
-    s.fields = 1;
-    s.lace_type = 6;
-    s.error_type = 0;
-    auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
-                                                         s.colour_depth, s.npalettes, s.nskips);
-    if (!tsl::load_source(*image, tsl::source_jpeg) || !tsl::sanitise_source(*image)) {
-        state.SkipWithError("sample picture could not be loaded");
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(image->generate());
-    image.reset();
-    tsl::close_image_io();
+    convert_one_field(state, 7, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_ConvertMethod7OneField)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
