@@ -36,6 +36,9 @@
     | Screens (with room to align them), scratch and palette streams, then
     | the file itself.
     .equ    BUFFER_BYTES,   2*SCREEN_BYTES+256 + SCREEN_BYTES + 2*2*STREAM_WORDS
+    | A block from Malloc is seldom on a 256-byte boundary: the first screen
+    | starts up to this much into it, and everything after it moves along.
+    .equ    ALIGNMENT_SLACK, 255
 
     .macro  GEMDOS_CALL number, stack
     move.w  #\number,-(sp)
@@ -158,7 +161,7 @@ read_file:
     tst.l   d0
     bne.s   read_failed
     move.l  d6,d0
-    addi.l  #BUFFER_BYTES+1,d0
+    addi.l  #BUFFER_BYTES+ALIGNMENT_SLACK,d0
     move.l  d0,-(sp)
     GEMDOS_CALL MALLOC,6
     tst.l   d0

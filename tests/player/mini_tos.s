@@ -10,17 +10,23 @@
     .equ    SUPER_STACK,    0x7f00
     .equ    BASEPAGE,       0x10000
     .equ    USER_STACK,     0xfff0
-    .equ    FIRST_FREE,     0x20000     | Malloc hands out memory from here...
+    | Malloc hands out memory from here, on purpose not on a 256-byte
+    | boundary (blocks under TOS seldom are)...
+    .equ    FIRST_FREE,     0x20002
     .equ    MEMORY_END,     0x78000     | ...to the desktop screen
     .equ    DESKTOP,        0x78000
     .equ    FILE_HANDLE,    6
     .equ    E_FILNF,        -33
     .equ    E_NSMEM,        -39
+    | Bytes after every block that nothing may write; checked at Pterm.
+    .equ    GUARD_BYTES,    512
+    .equ    GUARD_VALUE,    0xa5
 
 | Variables, below the supervisor stack.
     .equ    V_DTA,          0x7f00
     .equ    V_FREE,         0x7f04
     .equ    V_POSITION,     0x7f08
+    .equ    V_GUARD,        0x7f0c      | the guard bytes after the last block, or 0
     .equ    V_TEXT,         0x7f40      | a line of text being printed
 
     .text
@@ -58,6 +64,7 @@ reset:
     move.b  #(DESKTOP>>8)&0xff,VIDEO_BASE_MID:w
     move.w  #0x777,PALETTE:w            | a white desktop
     move.l  #FIRST_FREE,V_FREE
+    clr.l   V_GUARD
     clr.l   V_POSITION
     bsr     load_program
     | user mode, interrupts still off; 4(sp) is the basepage
@@ -213,7 +220,7 @@ fread:                                  | handle.w, count.l, buffer.l
 
 malloc:
     move.l  (a0),d1
-    move.l  #MEMORY_END,d0
+    move.l  #MEMORY_END-GUARD_BYTES,d0
     sub.l   V_FREE,d0
     cmpi.l  #-1,d1
     beq.s   1f
@@ -223,12 +230,28 @@ malloc:
     addq.l  #1,d1
     andi.w  #0xfffe,d1
     add.l   d1,V_FREE
+    movea.l V_FREE,a1                   | guard bytes right after the block
+    move.l  a1,V_GUARD
+    move.w  #GUARD_BYTES-1,d1
+3:  move.b  #GUARD_VALUE,(a1)+
+    dbra    d1,3b
+    addi.l  #GUARD_BYTES,V_FREE
 1:  rte
 2:  moveq   #0,d0
     rte
 
 pterm:
-    move.w  (a0),d0
+    move.w  (a0),-(sp)
+    move.l  V_GUARD,d0                  | was anything written past the last block?
+    beq.s   4f
+    movea.l d0,a1
+    move.w  #GUARD_BYTES-1,d1
+3:  cmpi.b  #GUARD_VALUE,(a1)+
+    dbne    d1,3b
+    beq.s   4f
+    lea     guard_text(pc),a0
+    bsr     report
+4:  move.w  (sp)+,d0
     lea     V_TEXT,a1
     lea     ended_text(pc),a0
 1:  move.b  (a0)+,(a1)+
@@ -329,6 +352,7 @@ nf_stderr:      .asciz  "NF_STDERR"
 file_name:      .asciz  "PICTURE.TSL"
 key_text:       .asciz  "tos: key read\n"
 ended_text:     .asciz  "tos: program ended with status "
+guard_text:     .asciz  "tos: memory past the end of a block was written\n"
 unknown_text:   .asciz  "tos: error - unknown system call\n"
 crashed_text:   .asciz  "tos: error - exception\n"
     .even

@@ -67,6 +67,9 @@ TEST(TosProgramOnMachine, AKeyEndsTheShowAndGivesTheDesktopBack) {
     const EmulatorRun run = run_emulator(system_image(dir, converted_coffee(dir)), Machine::ste, 200, true);
     EXPECT_NE(run.console.find("tos: program ended with status 0"), std::string::npos) << run.console;
     EXPECT_EQ(run.console.find("TSLSHOW:"), std::string::npos) << run.console;
+    // the stand-in's block is not on a 256-byte boundary: the screens are
+    // aligned inside it and the file still ends inside it
+    EXPECT_EQ(run.console.find("tos: memory past the end of a block was written"), std::string::npos) << run.console;
     // resolution, screen address and palette are the desktop's again: all white
     ASSERT_FALSE(run.frames.empty());
     for (size_t at = 0; at < run.frames.back().size(); ++at) ASSERT_EQ(run.frames.back()[at], 0xEE) << at;
