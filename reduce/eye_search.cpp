@@ -154,9 +154,9 @@ void EyeSearch::run_bands(const std::function<void(int first_row, int end_row, i
         work(0, band_start(1), 0);
         return;
     }
-    run_in_two_parts(
-        2, [&](int stage, int part) { work(band_start(2 * part + stage), band_start(2 * part + stage + 1), part); },
-        [] {});
+    run_in_two_parts(2, [&](int stage, int part) {
+        work(band_start(2 * part + stage), band_start(2 * part + stage + 1), part);
+    });
 }
 
 void EyeSearch::mark_reach(int x, int row, int32_t when) {

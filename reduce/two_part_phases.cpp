@@ -6,18 +6,8 @@
 
 namespace tsl {
 
-namespace {
-
-struct Step {
-    const std::function<void()>* between;
-    void operator()() noexcept { (*between)(); }
-};
-
-}  // namespace
-
-void run_in_two_parts(int phases, const std::function<void(int phase, int part)>& work,
-                      const std::function<void()>& between_phases) {
-    std::barrier<Step> sync(2, Step{&between_phases});
+void run_in_two_parts(int phases, const std::function<void(int phase, int part)>& work) {
+    std::barrier<> sync(2);
     std::thread second;
     try {
         second = std::thread([&] {
@@ -30,7 +20,6 @@ void run_in_two_parts(int phases, const std::function<void(int phase, int part)>
         for (int phase = 0; phase < phases; ++phase) {
             work(phase, 0);
             work(phase, 1);
-            between_phases();
         }
         return;
     }
