@@ -61,21 +61,27 @@ void EyeSearch::work_out_shown() {
     }
 }
 
-// W = J^T J with J the slope of CIELAB at the filtered source: e^T W e is
-// then close to the squared Delta E of a small filtered error e. For the
-// flicker only lightness counts.
-std::vector<Symmetric3> EyeSearch::eye_weights(bool lightness_only) const {
+// J, the slope of CIELAB at every pixel of the filtered source.
+std::vector<std::array<Triple, 3>> EyeSearch::source_slopes() const {
     std::array<std::vector<double>, 3> planes;
     for (int c = 0; c < 3; ++c) {
         planes[c].resize(source_.size());
         for (size_t i = 0; i < source_.size(); ++i) planes[c][i] = source_[i][c];
         filter_plane(planes[c], width_, rows_, eye_kernel(c, settings_.samples_per_degree));
     }
-    std::vector<Symmetric3> weights(source_.size());
-    const double scale = lightness_only ? settings_.flicker_weight : 1.0;
+    std::vector<std::array<Triple, 3>> slopes(source_.size());
+    for (size_t i = 0; i < source_.size(); ++i) slopes[i] = lab_jacobian(Triple{planes[0][i], planes[1][i], planes[2][i]});
+    return slopes;
+}
+
+// W = J^T J: e^T W e is then close to the squared Delta E of a small
+// filtered error e. For the flicker only lightness counts.
+std::vector<Symmetric3> EyeSearch::eye_weights(const std::vector<std::array<Triple, 3>>& slopes, bool lightness_only,
+                                               double scale) {
+    std::vector<Symmetric3> weights(slopes.size());
     const int lab_rows = lightness_only ? 1 : 3;
-    for (size_t i = 0; i < source_.size(); ++i) {
-        const std::array<Triple, 3> j = lab_jacobian(Triple{planes[0][i], planes[1][i], planes[2][i]});
+    for (size_t i = 0; i < slopes.size(); ++i) {
+        const std::array<Triple, 3>& j = slopes[i];
         auto entry_of = [&](int a, int b) {
             double sum = 0.0;
             for (int r = 0; r < lab_rows; ++r) sum += j[r][a] * j[r][b];
@@ -93,13 +99,14 @@ void EyeSearch::start_filtered_errors() {
         difference[c].resize(source_.size());
         for (size_t i = 0; i < source_.size(); ++i) difference[c][i] = shown_now_[i][c] - source_[i][c];
     }
-    error_.emplace(width_, rows_, settings_.samples_per_degree, eye_weights(false));
+    const std::vector<std::array<Triple, 3>> slopes = source_slopes();
+    error_.emplace(width_, rows_, settings_.samples_per_degree, eye_weights(slopes, false, 1.0));
     error_->set_difference(difference);
     if (!flickers()) return;
     for (int c = 0; c < 3; ++c) {
         for (size_t i = 0; i < source_.size(); ++i) difference[c][i] = fields_now_[i][c];
     }
-    flicker_.emplace(width_, rows_, settings_.samples_per_degree, eye_weights(true));
+    flicker_.emplace(width_, rows_, settings_.samples_per_degree, eye_weights(slopes, true, settings_.flicker_weight));
     flicker_->set_difference(difference);
 }
 

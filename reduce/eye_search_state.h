@@ -13,6 +13,7 @@
 #include "reduce/eye_search.h"
 #include "reduce/filtered_error.h"
 #include "reduce/shown_colours.h"
+#include "reduce/slot_search.h"
 
 namespace tsl {
 
@@ -29,7 +30,6 @@ private:
     // The area searched: every stored column of rows 1 to the last (row 0
     // has no line above it in the line timing and is left as it is).
     static constexpr int first_row = 1;
-    static constexpr uint16_t defined_flag = 0x8000;
     // A change is taken only when it lowers the cost by more than rounding could.
     static constexpr float least_gain = 1e-4f;
     // Side of the squares whose last change is kept, to skip pixels whose
@@ -48,7 +48,9 @@ private:
     void take_source();
     void work_out_levels();
     void work_out_shown();
-    std::vector<Symmetric3> eye_weights(bool lightness_only) const;
+    std::vector<std::array<Triple, 3>> source_slopes() const;
+    static std::vector<Symmetric3> eye_weights(const std::vector<std::array<Triple, 3>>& slopes, bool lightness_only,
+                                               double scale);
     void start_filtered_errors();
     double cost() const;
 

@@ -33,13 +33,12 @@ FilteredError::FilteredError(int width, int height, double samples_per_degree, s
     // a margin of the radius on every side, and on the right the lanes past the last tap
     stride_ = width + 2 * radius_ + (lanes_ - rows_[0].taps());
     const size_t cells = static_cast<size_t>(stride_) * (height + 2 * radius_);
-    weights_.assign(cells, Symmetric3{});
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) weights_[padded(x, y)] = weights[pixel(x, y)];
-    }
+    cells_ = cells;
     for (int k = 0; k < 6; ++k) {
-        weight_planes_[k].resize(cells);
-        for (size_t i = 0; i < cells; ++i) weight_planes_[k][i] = weights_[i][k];
+        weight_planes_[k].assign(cells, 0.0f);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) weight_planes_[k][padded(x, y)] = weights[pixel(x, y)][k];
+        }
     }
     for (int c = 0; c < 3; ++c) {
         error_[c].assign(cells, 0.0f);
@@ -53,14 +52,14 @@ FilteredError::FilteredError(int width, int height, double samples_per_degree, s
 void FilteredError::work_out_curvature() {
     static constexpr int pair[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
     const int taps = 2 * radius_ + 1;
-    std::vector<Symmetric3> along_rows(weights_.size());
+    std::vector<Symmetric3> along_rows(cells_);
     for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < width_; ++x) {
             Symmetric3 sum{};
             for (int t = 0; t < taps; ++t) {
-                const Symmetric3& w = weights_[padded(x - radius_ + t, y)];
+                const size_t q = padded(x - radius_ + t, y);
                 for (int k = 0; k < 6; ++k) {
-                    sum[k] += rows_[pair[k][0]].weights(x)[t] * rows_[pair[k][1]].weights(x)[t] * w[k];
+                    sum[k] += rows_[pair[k][0]].weights(x)[t] * rows_[pair[k][1]].weights(x)[t] * weight_planes_[k][q];
                 }
             }
             along_rows[padded(x, y)] = sum;
@@ -89,8 +88,10 @@ void FilteredError::set_difference(const std::array<std::vector<double>, 3>& dif
             for (int x = 0; x < width_; ++x) error_[c][padded(x, y)] = static_cast<float>(plane[pixel(x, y)]);
         }
     }
-    for (size_t i = 0; i < weights_.size(); ++i) {
-        const Vector3 u = times(weights_[i], Vector3{error_[0][i], error_[1][i], error_[2][i]});
+    for (size_t i = 0; i < cells_; ++i) {
+        const Symmetric3 w{weight_planes_[0][i], weight_planes_[1][i], weight_planes_[2][i],
+                           weight_planes_[3][i], weight_planes_[4][i], weight_planes_[5][i]};
+        const Vector3 u = times(w, Vector3{error_[0][i], error_[1][i], error_[2][i]});
         for (int c = 0; c < 3; ++c) weighted_[c][i] = u[c];
     }
 }
@@ -147,7 +148,7 @@ Vector3 FilteredError::gradient(int x, int y) const {
 
 double FilteredError::cost() const {
     double sum = 0.0;
-    for (size_t i = 0; i < weights_.size(); ++i) {
+    for (size_t i = 0; i < cells_; ++i) {
         sum += static_cast<double>(error_[0][i]) * weighted_[0][i] + static_cast<double>(error_[1][i]) * weighted_[1][i] +
                static_cast<double>(error_[2][i]) * weighted_[2][i];
     }

@@ -68,11 +68,9 @@ public:
     int radius() const { return radius_; }
     const FoldedKernel& row_kernel(int channel) const { return rows_[channel]; }
     const FoldedKernel& column_kernel(int channel) const { return columns_[channel]; }
-    // The weighted error u = W e of a channel and the weights at pixel
-    // (x, y); pixels up to the radius outside the picture read zeros.
-    float weighted(int channel, int x, int y) const { return weighted_[channel][padded(x, y)]; }
-    const Symmetric3& weight(int x, int y) const { return weights_[padded(x, y)]; }
-    // The same from pixel (x, y) on along its row.
+    // The weighted error u = W e of a channel, and one entry of the weights,
+    // from pixel (x, y) on along its row; pixels up to the radius outside the
+    // picture read zeros.
     const float* weighted_row(int channel, int x, int y) const { return weighted_[channel].data() + padded(x, y); }
     const float* weight_row(int entry, int x, int y) const { return weight_planes_[entry].data() + padded(x, y); }
 
@@ -84,10 +82,10 @@ private:
     void work_out_curvature();
 
     int width_, height_, radius_ = 0, lanes_ = 0, stride_ = 0;
+    size_t cells_ = 0;  // of every padded plane
     std::array<std::vector<double>, 3> kernels_;
     std::vector<FoldedKernel> rows_, columns_;  // one a channel
-    std::vector<Symmetric3> weights_;    // padded
-    std::array<std::vector<float>, 6> weight_planes_;  // the same, a plane per entry
+    std::array<std::vector<float>, 6> weight_planes_;  // padded, a plane per entry of W
     std::vector<Symmetric3> curvature_;  // not padded
     std::array<std::vector<float>, 3> error_;
     std::array<std::vector<float>, 3> weighted_;
