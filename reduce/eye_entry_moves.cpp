@@ -14,16 +14,14 @@ int EyeSearch::entry_pass() {
     const size_t words = static_cast<size_t>(image_.palettebuffer_words);
     std::vector<uint32_t> start(words + 1, 0);
     for (int row = 0; row < rows_; ++row) {
-        const size_t line = static_cast<size_t>(row + first_row) * image_.xsize;
-        for (int x = 0; x < width_; ++x) ++start[entry(x, row, chunky_[0][line + x]) + 1];
+        for (int x = 0; x < width_; ++x) ++start[entry(x, row, chunky_[0][chunky_index(x, row)]) + 1];
     }
     for (size_t i = 0; i < words; ++i) start[i + 1] += start[i];
     std::vector<uint32_t> pixels(start[words]);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (int row = 0; row < rows_; ++row) {
-        const size_t line = static_cast<size_t>(row + first_row) * image_.xsize;
         for (int x = 0; x < width_; ++x) {
-            pixels[fill[entry(x, row, chunky_[0][line + x])]++] = static_cast<uint32_t>(pixel(x, row));
+            pixels[fill[entry(x, row, chunky_[0][chunky_index(x, row)])]++] = static_cast<uint32_t>(pixel(x, row));
         }
     }
     // an entry's pixels lie on its line and the line below it
