@@ -10,21 +10,42 @@
 |   palette 1, registers 14-15:   148, 152          (move.l (sp)+,abs.w)
 |   palette 2, registers 0-13:    176 + 4r + 12 x floor(r / 2)   (move.l (sp)+,(a0)+ every 20 cycles)
 |   palette 2, registers 14-15:   320, 324          (after the last column, for the next line's start)
+|   register 0 black:             344               (the right border, and the left one up to column 0)
 | The stack pointer walks the palette stream, so one movem.l loads the
 | fifteen long words of palettes 0 and 1; interrupts stay off throughout.
+| Line 0 has no line above it: it is black up to palette 2, which it takes
+| at the same columns as every other line, and the top border is black.
+| The trim (WS_TRIM) moves every write by 4 cycles a step, the finest step
+| there is: the processor's bus cycles start on every fourth cycle only.
 
     .include "hardware.inc"
 
 | Where the kernel starts after the first displayed line set the video
 | counter moving: the poll loop's jitter is taken out by shifting
-| SYNC_SHIFT - (counter low byte) places, then SYNC_PAD nops bring the first
-| palette-0 write of line 1 onto its column 0. Measured on the emulator,
-| whose palette writes are calibrated against real machines.
+| SYNC_SHIFT - (counter low byte) places, then SYNC_PAD + trim nops (and the
+| jump into them) bring palette 2 of line 0 onto its column 176. Measured on
+| the emulator, whose palette writes are calibrated against real machines.
     .equ    SYNC_SHIFT,     16
-    .equ    SYNC_PAD,       82
+    .equ    SYNC_PAD,       27
 
     .text
     .globl  show_picture
+
+| The last 212 cycles of a scanline: palette 2, then register 0 black for
+| the borders.
+    .macro  PALETTE_2_AND_BORDER
+    lea     PALETTE:w,a0                |   8
+    .rept   7
+    move.l  (sp)+,(a0)+                 | 140: palette 2 from column 176, two registers a move
+    .endr
+    nop                                 |   4: register 15 shows palette 1 up to column 319
+    move.l  (sp)+,(a0)+                 |  20: registers 14-15 of palette 2, in the border
+    moveq   #0,d0                       |   4
+    move.w  d0,PALETTE:w                |  12: register 0 black once the last column is out
+    .rept   6
+    nop                                 |  24: pads the line to 512 cycles
+    .endr
+    .endm
 
 | One scanline: the palettes of line y are read from (sp)+ in stream order.
     .macro  KERNEL_LINE
@@ -32,22 +53,15 @@
     movem.l d0-d7,PALETTE:w             |  76: palette 0 from column 0
     movem.l a0-a6,PALETTE:w             |  68: palette 1 from column 76
     move.l  (sp)+,PALETTE_14:w          |  24: registers 14-15 of palette 1 at 148
-    lea     PALETTE:w,a0                |   8
-    .rept   7
-    move.l  (sp)+,(a0)+                 | 140: palette 2 from column 176, two registers a move
-    .endr
-    nop                                 |   4: register 15 shows palette 1 up to column 319
-    move.l  (sp)+,(a0)+                 |  20: registers 14-15 of palette 2, in the border
-    .rept   10
-    nop                                 |  40: pads the line to 512 cycles
-    .endr
+    PALETTE_2_AND_BORDER                | 212
     .endm
 
 | show_picture: a0 = workspace (see hardware.inc), decoded.
 | Shows field 0 and field 1 on alternate frames (field 0 alone for a
-| one-field picture). Returns when a key is pressed if WS_KEY_EXITS is set,
-| otherwise never. Interrupts are off while it runs; all registers but
-| d0/d1/a0/a1 are kept, and the user stack pointer too.
+| one-field picture), counting them in WS_FRAMES. Returns d0.w = the scan
+| code of a key pressed if WS_KEY_EXITS is set, otherwise never. Interrupts are off while
+| it runs; all registers but d0/d1/a0/a1 are kept, and the user stack
+| pointer too.
 show_picture:
     movem.l d2-d7/a2-a6,-(sp)
     move.w  sr,-(sp)
@@ -60,6 +74,7 @@ show_picture:
 
 next_frame:
     movea.l 4(sp),a5                    | workspace
+    addq.l  #1,WS_FRAMES(a5)
     move.l  (sp),d7                     | field to show
     lsl.w   #2,d7
     move.l  WS_SCREEN0(a5,d7.w),d6      | screen of this field
@@ -89,12 +104,26 @@ next_frame:
     bne     leave
 no_key:
 
-    | Line 0 shows the last palette of its stream entry throughout, so that
-    | line 1 starts with the registers the converter expects there.
-    lea     2*32(a4),a0
-    movem.l (a0)+,d0-d5/a1-a2
-    movem.l d0-d5/a1-a2,PALETTE:w
-    lea     2*LINE_WORDS(a4),a4         | the kernel starts at line 1
+    | Black for the top border and line 0 up to its palette 2.
+    lea     PALETTE:w,a0
+    moveq   #0,d0
+    moveq   #15,d1
+1:  move.w  d0,(a0)+
+    dbra    d1,1b
+    lea     2*32(a4),a4                 | the stream starts at line 0's palette 2
+
+    | Where the pad's nops start: later for a positive trim (one out of
+    | range counts as none).
+    lea     pad_end(pc),a3
+    move.w  WS_TRIM(a5),d0
+    cmpi.w  #MAX_TRIM,d0
+    bgt.s   2f
+    cmpi.w  #-MAX_TRIM,d0
+    bge.s   3f
+2:  moveq   #0,d0
+3:  addi.w  #SYNC_PAD,d0
+    add.w   d0,d0
+    suba.w  d0,a3
 
     | Wait for the vertical blank to load our base into the counter, then for
     | the counter to move on the first displayed line.
@@ -123,9 +152,12 @@ wait_display:
     moveq   #SYNC_SHIFT,d1
     sub.w   d0,d1
     lsl.w   d1,d1
-    .rept   SYNC_PAD
+    jmp     (a3)                        |   8
+    .rept   SYNC_PAD+MAX_TRIM
     nop
     .endr
+pad_end:
+    PALETTE_2_AND_BORDER                | line 0
     .rept   199
     KERNEL_LINE
     .endr
@@ -142,8 +174,9 @@ leave:
     movem.l (sp)+,d2-d7/a2-a6
     rts
 
-| key_byte: d0.b = a byte from the keyboard processor. Returns d0.w non-zero
-| for a key going down; mouse and status packets are skipped whole.
+| key_byte: d0.b = a byte from the keyboard processor. Returns d0.w = the
+| scan code of a key going down, else 0; mouse and status packets are
+| skipped whole.
 key_byte:
     lea     WS_PACKET_LEFT(a5),a0
     tst.b   (a0)
@@ -159,9 +192,11 @@ key_byte:
     move.b  packet_lengths(pc,d0.w),(a0)
     moveq   #0,d0
     rts
-2:  andi.w  #0x80,d0                    | break codes have bit 7 set
-    eori.w  #0x80,d0
-    rts
+2:  andi.w  #0xff,d0
+    bclr    #7,d0                       | break codes have bit 7 set
+    beq.s   3f
+    moveq   #0,d0
+3:  rts
 packet_lengths:
     .byte   7,5,2,2,2,2,6,2,1,1
     .even

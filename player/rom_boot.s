@@ -2,7 +2,10 @@
 | picture file appended to it: no operating system, so it sets up the few
 | things it uses itself. A file that cannot be shown leaves the screen in
 | one defined error colour and names the reason on the emulator's console
-| (native features); any processor exception does the same.
+| (native features); any processor exception does the same, and so does a
+| machine the display cannot time (a 68020 or later: TT, Falcon). A Mega
+| STE is switched to 8 MHz without cache. The STE's scroll registers need
+| no care: a reset clears them.
 
     .include "hardware.inc"
     .include "refusal_reasons.inc"
@@ -38,6 +41,9 @@ payload_offset:
     .long   0
 payload_length:
     .long   0
+| The timing trim, in 4-pixel steps (tslrom --trim).
+timing_trim:
+    .word   0
 
 reset:
     move.w  #0x2700,sr
@@ -48,6 +54,9 @@ reset:
     moveq   #7,d0
 1:  clr.l   (a0)+
     dbra    d0,1b
+    bsr     is_68000
+    bne     other_machine
+    bsr     slow_mega_ste
     clr.b   SHIFTER_MODE:w
     move.b  #2,VIDEO_SYNC:w             | 50 Hz
     lea     RAM_WORKSPACE,a5
@@ -58,6 +67,8 @@ reset:
     move.l  #RAM_SCRATCH,WS_SCRATCH(a5)
     clr.w   WS_KEY_EXITS(a5)
     clr.b   WS_PACKET_LEFT(a5)
+    move.w  timing_trim(pc),WS_TRIM(a5)
+    clr.l   WS_FRAMES(a5)
     move.b  #RAM_SCREEN0>>16,VIDEO_BASE_HI:w
     move.b  #(RAM_SCREEN0>>8)&0xff,VIDEO_BASE_MID:w
 
@@ -75,9 +86,13 @@ refuse:
     subq.w  #1,d0
     add.w   d0,d0
     adda.w  0(a0,d0.w),a0
+refuse_with_text:
     bsr     report
     move.w  #REFUSED_COLOUR,d0
     bra.s   stop_in_colour
+other_machine:
+    lea     other_machine_text(pc),a0
+    bra.s   refuse_with_text
 
 | Every exception but the native-features probe ends here.
 crashed:
@@ -101,6 +116,29 @@ stop_in_colour:
 skip_instruction:
     addq.l  #2,2(sp)
     rte
+
+| is_68000: Z on a 68000. A 68020 or later sign-extends the byte; to a
+| 68000 the instruction is illegal, and the handler steps over it.
+is_68000:
+    move.l  #0x80,d0
+    .word   0x49c0                      | extb.l d0
+    cmpi.l  #0x80,d0
+    rts
+
+| slow_mega_ste: a Mega STE's processor control register to 8 MHz without
+| cache; on other machines reading it is a bus error, caught here.
+slow_mega_ste:
+    lea     no_mega_ste(pc),a0
+    move.l  a0,8
+    movea.l sp,a1                       | the stack as the bus error finds it
+    tst.b   MSTE_CPU_CTRL:w
+    clr.b   MSTE_CPU_CTRL:w
+    bra.s   1f
+no_mega_ste:
+    movea.l a1,sp                       | the bus error's frame dropped
+1:  lea     crashed(pc),a0
+    move.l  a0,8
+    rts
 
 install_vectors:
     lea     8,a0                        | bus error up to the last user vector
@@ -133,5 +171,6 @@ report:
 nf_stderr:      .asciz  "NF_STDERR"
 shown_text:     .asciz  "tslrom: showing the picture\n"
 crashed_text:   .asciz  "tslrom: error - the display program took an exception\n"
+other_machine_text: .asciz "tslrom: error - a 68020 or later (TT, Falcon) cannot time the display; it needs an ST, STE or Mega STE\n"
     REFUSAL_REASONS "tslrom: ", 0
     .even

@@ -15,6 +15,7 @@ namespace {
 constexpr size_t payload_mark_at = 12;
 constexpr size_t payload_offset_at = 16;
 constexpr size_t payload_length_at = 20;
+constexpr size_t timing_trim_at = 24;  // a big-endian signed word
 constexpr char payload_mark[] = "TSLR";
 
 // What the display routine shows: the built-in line timing of a 320-pixel
@@ -60,7 +61,12 @@ std::optional<std::string> rom_refusal(const std::vector<uint8_t>& picture_file)
     return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> make_rom_image(const std::vector<uint8_t>& picture_file, std::string& error) {
+std::optional<std::vector<uint8_t>> make_rom_image(const std::vector<uint8_t>& picture_file, int trim,
+                                                   std::string& error) {
+    if (trim < -max_timing_trim || trim > max_timing_trim) {
+        error = "the trim must be -8 to 8";
+        return std::nullopt;
+    }
     const size_t offset = (rom_template_size + 1) & ~size_t{1};  // the file starts on an even address
     if (picture_file.size() > rom_image_bytes - offset) {
         error = "the file (" + std::to_string(picture_file.size()) + " bytes) does not fit in a ROM image (at most " +
@@ -76,6 +82,9 @@ std::optional<std::vector<uint8_t>> make_rom_image(const std::vector<uint8_t>& p
     if (!picture_file.empty()) std::memcpy(image.data() + offset, picture_file.data(), picture_file.size());
     put_long(image, payload_offset_at, static_cast<uint32_t>(offset));
     put_long(image, payload_length_at, static_cast<uint32_t>(picture_file.size()));
+    const auto trim_word = static_cast<uint16_t>(static_cast<int16_t>(trim));
+    image[timing_trim_at] = static_cast<uint8_t>(trim_word >> 8);
+    image[timing_trim_at + 1] = static_cast<uint8_t>(trim_word);
     return image;
 }
 

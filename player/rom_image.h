@@ -12,13 +12,17 @@ namespace tsl {
 
 inline constexpr size_t rom_image_bytes = 256 * 1024;
 
+// The display's timing trim: every colour change moves by 4 pixels a step.
+inline constexpr int max_timing_trim = 8;
+
 // Why the display routine cannot show this file (another size or palette
 // layout, storage format 3 or 4, a damaged file), or nothing when it can.
 std::optional<std::string> rom_refusal(const std::vector<uint8_t>& picture_file);
 
 // The image holding the file as it is, without looking inside it (the boot
-// code checks it again by itself); nothing, with `error` set, when the file
-// does not fit.
-std::optional<std::vector<uint8_t>> make_rom_image(const std::vector<uint8_t>& picture_file, std::string& error);
+// code checks it again by itself), shown with `trim` (-8 to 8); nothing,
+// with `error` set, when the file does not fit.
+std::optional<std::vector<uint8_t>> make_rom_image(const std::vector<uint8_t>& picture_file, int trim,
+                                                   std::string& error);
 
 }  // namespace tsl

@@ -1,12 +1,15 @@
 #include "tslrom/rom_tool.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/arg_iterator.h"
 #include "base/file_names.h"
 #include "output/file_replace.h"
+#include "player/calibration_picture.h"
 #include "player/rom_image.h"
 
 namespace tsl {
@@ -17,6 +20,7 @@ const std::vector<OptionSpec>& rom_tool_options() {
     static const std::vector<OptionSpec> table = {
         {"-?", OptionId::help, false},   {"-h", OptionId::help, false},       {"--help", OptionId::help, false},
         {"-q", OptionId::quiet, false},  {"--quiet", OptionId::quiet, false}, {"-o", OptionId::outfile, true},
+        {"--trim", OptionId::timing_trim, true}, {"--calibration", OptionId::calibration, true},
     };
     return table;
 }
@@ -29,8 +33,34 @@ void print_usage() {
     std::puts(" -?, -h, --help\t\t> show help/usage");
     std::puts(" -q, --quiet\t\t> no progress line");
     std::puts(" -o <image>\t\t> output name (default: the input's name with .img)");
+    std::puts(" --trim <n>\t\t> move every colour change by n x 4 pixels (-8 to 8; default 0)");
+    std::puts(" --calibration <file>\t> write the calibration screen as a picture file instead");
+    std::puts("\t\t\t  (TSLSHOW shows it as CALIB.TSL; tslrom makes ROM images of it too)");
     std::puts("");
     std::puts("run it with: hatari --machine ste --tos <image> (--machine st for -cd 3 files)");
+}
+
+// The whole text as a trim from -8 to 8, or nothing.
+std::optional<int> parse_trim(const std::string& text) {
+    int value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || first == last) return std::nullopt;
+    if (value < -max_timing_trim || value > max_timing_trim) return std::nullopt;
+    return value;
+}
+
+int write_calibration(const std::string& output, bool quiet) {
+    const std::vector<uint8_t> picture = calibration_picture();
+    FileReplacement writer;
+    if (!writer.open(output) || !writer.write_all_and_commit(picture.data(), picture.size())) {
+        std::fprintf(stderr, "tslrom: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    if (!quiet) std::printf("calibration screen -> %s\n", output.c_str());
+    return 0;
 }
 
 int usage_error(const std::string& text) {
@@ -48,15 +78,27 @@ int refuse(const std::string& input, const std::string& reason) {
 int run_rom_tool(int argc, const char* const* argv) {
     ArgIterator args(argc, argv, rom_tool_options());
     bool quiet = false;
-    std::string output;
+    std::string output, calibration;
+    int trim = 0;
     while (args.next()) {
         if (args.error() != ArgError::none) return usage_error("invalid argument: " + args.reported_text());
         switch (args.option()->id) {
             case OptionId::help: print_usage(); return 0;
             case OptionId::quiet: quiet = true; break;
             case OptionId::outfile: output = args.value(); break;
+            case OptionId::calibration: calibration = args.value(); break;
+            case OptionId::timing_trim: {
+                const auto value = parse_trim(args.value());
+                if (!value) return usage_error("--trim takes a number from -8 to 8, not " + args.value());
+                trim = *value;
+                break;
+            }
             default: break;
         }
+    }
+    if (!calibration.empty()) {
+        if (!args.inputs().empty() || !output.empty()) return usage_error("--calibration takes no other file");
+        return write_calibration(calibration, quiet);
     }
     if (args.inputs().empty()) return usage_error("no input file");
     if (args.inputs().size() > 1) return usage_error("one input file at a time");
@@ -67,7 +109,7 @@ int run_rom_tool(int argc, const char* const* argv) {
     if (!read_whole_file(input, file)) return refuse(input, "cannot read the file");
     if (const auto reason = rom_refusal(file)) return refuse(input, *reason);
     std::string error;
-    const auto image = make_rom_image(file, error);
+    const auto image = make_rom_image(file, trim, error);
     if (!image) return refuse(input, error);
     FileReplacement writer;
     if (!writer.open(output) || !writer.write_all_and_commit(image->data(), image->size())) {

@@ -1,8 +1,11 @@
 | A stand-in for the operating system, for the tests: a ROM image that loads
 | the TOS program appended to it and serves the few GEMDOS and XBIOS calls
-| that TSLSHOW.TOS makes, with one picture file (also appended) as the only
-| file on its disk. What the program prints, and its exit status, go to the
-| emulator's console.
+| that TSLSHOW.TOS makes, with one picture file (also appended) and
+| optionally a settings file as the only files on its disk. Like TOS it
+| runs the program in user mode with the vertical blank and the 200 Hz
+| timer interrupts on, keeps a 200 Hz counter, and offers a cookie jar
+| naming the machine. What the program prints and writes, its exit status
+| and the counter go to the emulator's console.
 
     .include "hardware.inc"
 
@@ -16,6 +19,17 @@
     .equ    MEMORY_END,     0x78000     | ...to the desktop screen
     .equ    DESKTOP,        0x78000
     .equ    FILE_HANDLE,    6
+    .equ    SETTINGS_HANDLE,7
+    .equ    CREATED_HANDLE, 8
+    .equ    HZ_200,         0x4ba
+    .equ    P_COOKIES,      0x5a0
+    .equ    COOKIE_JAR,     0x800
+    .equ    MFP_IERB,       0xfffffa09
+    .equ    MFP_ISRB,       0xfffffa11
+    .equ    MFP_IMRB,       0xfffffa15
+    .equ    MFP_TCDCR,      0xfffffa1d
+    .equ    MFP_TCDR,       0xfffffa23
+    .equ    MCH_MEGA_STE,   0x00010010
     .equ    E_FILNF,        -33
     .equ    E_NSMEM,        -39
     | Bytes after every block that nothing may write; checked at Pterm.
@@ -27,6 +41,8 @@
     .equ    V_FREE,         0x7f04
     .equ    V_POSITION,     0x7f08
     .equ    V_GUARD,        0x7f0c      | the guard bytes after the last block, or 0
+    .equ    V_FLOPPY_VBLS,  0x7f10      | vertical blanks until the drive is deselected
+    .equ    V_SETTINGS_AT,  0x7f14      | read position in the settings file
     .equ    V_TEXT,         0x7f40      | a line of text being printed
 
     .text
@@ -40,6 +56,12 @@ program_offset: .long 0                 | filled in by the tests
 program_length: .long 0
 file_offset:    .long 0
 file_length:    .long 0
+machine_cookie: .long -1                | the _MCH value; -1: no cookie jar
+floppy_vbls:    .long 0                 | 0: the drive is deselected from the start
+settings_offset:.long 0                 | TSLSHOW.INF, when its length is not 0
+settings_length:.long 0
+file_name:      .asciz "PICTURE.TSL"    | 16 bytes for the picture file's name
+    .space  4
 
 reset:
     move.w  #0x2700,sr
@@ -56,6 +78,16 @@ reset:
     move.l  a1,0xb8                     | trap #14
     lea     skip_instruction(pc),a1
     move.l  a1,16
+    lea     vertical_blank(pc),a1
+    move.l  a1,0x70
+    lea     timer_c(pc),a1
+    move.l  a1,0x114                    | MFP vector base 0x40, channel 5
+    lea     no_interrupt(pc),a1
+    move.l  a1,0x68                     | horizontal blank: masked anyway
+    clr.l   HZ_200:w
+    bsr     set_up_cookie_jar
+    bsr     set_up_floppy
+    bsr     set_up_timer
     move.b  #0x03,ACIA_KEY_CTRL:w        | keyboard ACIA: master reset, then
     move.b  #0x96,ACIA_KEY_CTRL:w        | 8 bits, 1 stop bit, clock / 64, as TOS sets it
     clr.b   SHIFTER_MODE:w
@@ -67,13 +99,80 @@ reset:
     clr.l   V_GUARD
     clr.l   V_POSITION
     bsr     load_program
-    | user mode, interrupts still off; 4(sp) is the basepage
+    | user mode with interrupts from level 4 on, as under TOS; 4(sp) is
+    | the basepage
     lea     USER_STACK,a0
     move.l  #BASEPAGE,4(a0)
     move.l  a0,usp
     move.l  BASEPAGE+8,-(sp)            | text start
-    move.w  #0x0700,-(sp)
+    move.w  #0x0300,-(sp)
     rte
+
+| The cookie jar: _MCH as the tests ask, _VDO to match, on a Mega STE the
+| processor at 16 MHz with its cache, as the system sets it.
+set_up_cookie_jar:
+    clr.l   P_COOKIES:w
+    move.l  machine_cookie(pc),d0
+    cmpi.l  #-1,d0
+    beq.s   1f
+    lea     COOKIE_JAR,a0
+    move.l  a0,P_COOKIES:w
+    move.l  #0x5f4d4348,(a0)+           | "_MCH"
+    move.l  d0,(a0)+
+    move.l  #0x5f56444f,(a0)+           | "_VDO"
+    clr.w   d0
+    move.l  d0,(a0)+
+    clr.l   (a0)+
+    move.l  #8,(a0)+
+    move.l  machine_cookie(pc),d0
+    cmpi.l  #MCH_MEGA_STE,d0
+    bne.s   1f
+    move.b  #0x03,MSTE_CPU_CTRL:w
+1:  rts
+
+| Sound chip port A as output, drive A selected when the tests ask for it.
+set_up_floppy:
+    move.b  #7,PSG_SELECT:w
+    move.b  #0xff,PSG_WRITE:w           | ports out, no tone, no noise
+    move.b  #PSG_PORT_A,PSG_SELECT:w
+    move.b  #0x07,PSG_WRITE:w           | both drives deselected
+    move.l  floppy_vbls(pc),V_FLOPPY_VBLS
+    beq.s   1f
+    move.b  #0x05,PSG_WRITE:w           | drive A selected
+1:  rts
+
+| Timer C every 5 ms: 2.4576 MHz / 64 / 192; software end of interrupt.
+set_up_timer:
+    move.b  #0x48,MFP_VR:w
+    move.b  #192,MFP_TCDR:w
+    move.b  #0x50,MFP_TCDCR:w           | timer C: divide by 64
+    bset    #5,MFP_IERB:w
+    bset    #5,MFP_IMRB:w
+    rts
+
+timer_c:
+    addq.l  #1,HZ_200:w
+    move.b  #0xdf,MFP_ISRB:w            | in service no longer
+no_interrupt:
+    rte
+
+| Deselects the drive after the vertical blanks the tests asked for, as
+| the system does once the motor stops.
+vertical_blank:
+    tst.l   V_FLOPPY_VBLS
+    beq.s   1f
+    subq.l  #1,V_FLOPPY_VBLS
+    bne.s   1f
+    move.w  sr,-(sp)
+    ori.w   #0x0700,sr
+    move.b  #PSG_PORT_A,PSG_SELECT:w
+    move.b  #0x07,PSG_WRITE:w
+    move.w  (sp)+,sr
+    movem.l a0,-(sp)
+    lea     deselected_text(pc),a0
+    bsr     report
+    movem.l (sp)+,a0
+1:  rte
 
 | load_program: text and data to the basepage, the rest cleared.
 load_program:
@@ -145,6 +244,10 @@ gemdos:
     beq     pterm
     cmpi.w  #0x4e,d0
     beq     fsfirst
+    cmpi.w  #0x3c,d0
+    beq     fcreate
+    cmpi.w  #0x40,d0
+    beq     fwrite
     lea     unknown_text(pc),a0
     bsr     report
     moveq   #-32,d0
@@ -184,12 +287,35 @@ not_found:
     moveq   #E_FILNF,d0
     rte
 
+| fopen: name.l, mode.w. The picture file by its name, or the settings.
 fopen:
+    movea.l (a0),a1
+    lea     file_name(pc),a2
+    bsr     same_name
+    bne.s   1f
     move.l  file_length(pc),d0
     beq.s   not_found
     clr.l   V_POSITION
     moveq   #FILE_HANDLE,d0
     rte
+1:  movea.l (a0),a1
+    lea     settings_name(pc),a2
+    bsr     same_name
+    bne.s   not_found
+    move.l  settings_length(pc),d0
+    beq.s   not_found
+    clr.l   V_SETTINGS_AT
+    moveq   #SETTINGS_HANDLE,d0
+    rte
+
+| same_name: a1, a2 = names. Z when equal.
+same_name:
+1:  move.b  (a1)+,d0
+    cmp.b   (a2)+,d0
+    bne.s   2f
+    tst.b   d0
+    bne.s   1b
+2:  rts
 
 fseek:                                  | offset.l, handle.w, mode.w
     move.l  (a0),d0
@@ -200,6 +326,8 @@ fseek:                                  | offset.l, handle.w, mode.w
     rte
 
 fread:                                  | handle.w, count.l, buffer.l
+    cmpi.w  #SETTINGS_HANDLE,(a0)
+    beq.s   read_settings
     move.l  2(a0),d0
     movea.l 6(a0),a1
     move.l  file_length(pc),d1
@@ -211,11 +339,54 @@ fread:                                  | handle.w, count.l, buffer.l
     adda.l  file_offset(pc),a2
     adda.l  V_POSITION,a2
     add.l   d0,V_POSITION
+copy_read:
     move.l  d0,d1
     bra.s   3f
 2:  move.b  (a2)+,(a1)+
 3:  subq.l  #1,d1
     bcc.s   2b
+    rte
+read_settings:
+    move.l  2(a0),d0
+    movea.l 6(a0),a1
+    move.l  settings_length(pc),d1
+    sub.l   V_SETTINGS_AT,d1
+    cmp.l   d1,d0
+    bls.s   1f
+    move.l  d1,d0
+1:  lea     start(pc),a2
+    adda.l  settings_offset(pc),a2
+    adda.l  V_SETTINGS_AT,a2
+    add.l   d0,V_SETTINGS_AT
+    bra.s   copy_read
+
+fcreate:                                | name.l, attributes.w
+    moveq   #CREATED_HANDLE,d0
+    rte
+
+| fwrite: handle.w, count.l, buffer.l. What is written goes to the console.
+fwrite:
+    move.l  2(a0),d0
+    cmpi.l  #64,d0
+    bhi.s   2f
+    movea.l 6(a0),a1
+    lea     V_TEXT,a2
+    lea     wrote_text(pc),a3
+1:  move.b  (a3)+,(a2)+
+    bne.s   1b
+    subq.l  #1,a2
+    move.l  d0,d1
+    bra.s   4f
+3:  move.b  (a1)+,(a2)+
+4:  subq.l  #1,d1
+    bcc.s   3b
+    clr.b   (a2)
+    move.l  d0,-(sp)
+    lea     V_TEXT,a0
+    bsr     report
+    move.l  (sp)+,d0
+    rte
+2:  moveq   #-1,d0
     rte
 
 malloc:
@@ -251,7 +422,19 @@ pterm:
     beq.s   4f
     lea     guard_text(pc),a0
     bsr     report
-4:  move.w  (sp)+,d0
+4:  lea     ticks_at_end_text(pc),a0
+    move.l  HZ_200:w,d0
+    moveq   #8,d1
+    bsr     report_hex
+    move.l  machine_cookie(pc),d0
+    cmpi.l  #MCH_MEGA_STE,d0
+    bne.s   5f
+    lea     processor_text(pc),a0
+    moveq   #0,d0
+    move.b  MSTE_CPU_CTRL:w,d0
+    moveq   #2,d1
+    bsr     report_hex
+5:  move.w  (sp)+,d0
     lea     V_TEXT,a1
     lea     ended_text(pc),a0
 1:  move.b  (a0)+,(a1)+
@@ -311,6 +494,12 @@ setscreen:                              | logical.l, physical.l, resolution.w
 2:  rte
 
 supexec:
+    move.l  a0,-(sp)
+    lea     supervisor_text(pc),a0
+    move.l  HZ_200:w,d0
+    moveq   #8,d1
+    bsr     report_hex
+    movea.l (sp)+,a0
     movea.l (a0),a0
     movem.l d1-d7/a1-a6,-(sp)
     jsr     (a0)
@@ -328,6 +517,31 @@ crashed:
 skip_instruction:
     addq.l  #2,2(sp)
     rte
+
+| report_hex: a0 = text, d0 = a number, d1 = its hexadecimal digits;
+| printed with a line break.
+report_hex:
+    movem.l d0-d2/a0-a1,-(sp)
+    lea     V_TEXT,a1
+1:  move.b  (a0)+,(a1)+
+    bne.s   1b
+    subq.l  #1,a1
+    move.w  d1,d2
+    lsl.w   #2,d2
+    ror.l   d2,d0                       | the top digit first
+    subq.w  #1,d1
+2:  rol.l   #4,d0
+    moveq   #15,d2
+    and.b   d0,d2
+    move.b  hex_digits(pc,d2.w),(a1)+
+    dbra    d1,2b
+    move.b  #'\n',(a1)+
+    clr.b   (a1)
+    lea     V_TEXT,a0
+    bsr.s   report
+    movem.l (sp)+,d0-d2/a0-a1
+    rts
+hex_digits:     .ascii  "0123456789abcdef"
 
 | report: a0 = text, printed on the emulator's console.
 report:
@@ -349,8 +563,13 @@ report:
     rts
 
 nf_stderr:      .asciz  "NF_STDERR"
-file_name:      .asciz  "PICTURE.TSL"
 key_text:       .asciz  "tos: key read\n"
+settings_name:  .asciz  "TSLSHOW.INF"
+wrote_text:     .asciz  "tos: wrote "
+deselected_text:.asciz  "tos: floppy drive deselected\n"
+supervisor_text:.asciz  "tos: supervisor call at 200 Hz tick "
+ticks_at_end_text: .asciz "tos: 200 Hz tick at the end "
+processor_text: .asciz  "tos: processor control "
 ended_text:     .asciz  "tos: program ended with status "
 guard_text:     .asciz  "tos: memory past the end of a block was written\n"
 unknown_text:   .asciz  "tos: error - unknown system call\n"

@@ -154,7 +154,7 @@ TEST_P(MachineRefusal, ShowsTheRefusalColourAndSaysWhy) {
     std::vector<uint8_t> file = convert(dir, {"-f", "1"});
     GetParam().apply(file);
     std::string error;
-    const auto image = make_rom_image(file, error);  // no checks on the host side
+    const auto image = make_rom_image(file, 0, error);  // no checks on the host side
     ASSERT_TRUE(image) << error;
     write_file(dir / "damaged.img", *image);
 
@@ -176,7 +176,7 @@ TEST(MachineRefusal, LayoutOfAnotherLineTimingIsNamed) {
     TempDir dir;
     const std::vector<uint8_t> file = convert(dir, pct_without_skips(dir));
     std::string error;
-    const auto image = make_rom_image(file, error);
+    const auto image = make_rom_image(file, 0, error);
     ASSERT_TRUE(image) << error;
     write_file(dir / "layout.img", *image);
     const EmulatorRun run = run_emulator(dir / "layout.img", Machine::ste, 60);
@@ -186,7 +186,7 @@ TEST(MachineRefusal, LayoutOfAnotherLineTimingIsNamed) {
 
 TEST(RomImage, RefusesAFileTooLargeForTheImage) {
     std::string error;
-    EXPECT_FALSE(make_rom_image(std::vector<uint8_t>(rom_image_bytes, 0), error));
+    EXPECT_FALSE(make_rom_image(std::vector<uint8_t>(rom_image_bytes, 0), 0, error));
     EXPECT_NE(error.find("does not fit in a ROM image"), std::string::npos) << error;
 }
 

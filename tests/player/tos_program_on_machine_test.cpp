@@ -1,14 +1,18 @@
 // TSLSHOW.TOS run on the emulated machine under a stand-in operating system
 // (a ROM image serving the calls the program makes, with one picture file
-// on its disk): it finds the file, shows it field by field, and refuses a
-// damaged one with its message, a key wait and exit status 1.
+// and maybe a settings file on its disk, a cookie jar naming the machine,
+// and the vertical blank and 200 Hz timer interrupts on, as under TOS): it
+// finds the file, shows it field by field on the machines it can time,
+// leaves the mouse, the clock and the floppy drive as the system expects,
+// and refuses what it cannot show with its message, a key wait and exit
+// status 1.
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "player/calibration_picture.h"
 #include "player/rom_image.h"
 #include "support/emulator.h"
 #include "support/test_support.h"
@@ -16,9 +20,24 @@
 namespace tsl::test {
 namespace {
 
-// The stand-in's header: a mark, then offset and length of the program and
-// of the picture file, as big-endian longs.
+constexpr uint32_t no_cookie_jar = 0xFFFFFFFF;
+constexpr uint32_t ste_cookie = 0x00010000;
+constexpr uint32_t mega_ste_cookie = 0x00010010;
+
+// What the stand-in system offers the program.
+struct StandIn {
+    Machine machine = Machine::ste;
+    uint32_t machine_cookie = ste_cookie;
+    uint32_t floppy_selected_frames = 0;  // 0: the drive is deselected from the start
+    std::string settings;                 // TSLSHOW.INF, when not empty
+    std::string file_name = "PICTURE.TSL";
+};
+
+// The stand-in's header: a mark, then offset and length of the program, of
+// the picture file, the machine's cookie, the floppy's frames, offset and
+// length of the settings file, as big-endian longs; then the file's name.
 constexpr size_t mark_at = 12;
+constexpr size_t file_name_at = 48;
 
 void put_long(std::vector<uint8_t>& image, size_t at, size_t value) {
     for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
@@ -31,7 +50,16 @@ size_t append_even(std::vector<uint8_t>& image, const std::vector<uint8_t>& byte
     return offset;
 }
 
-std::filesystem::path system_image(const TempDir& dir, const std::vector<uint8_t>& picture_file) {
+StandIn stand_in_for(Machine machine, uint32_t machine_cookie, std::string settings = "") {
+    StandIn stand_in;
+    stand_in.machine = machine;
+    stand_in.machine_cookie = machine_cookie;
+    stand_in.settings = std::move(settings);
+    return stand_in;
+}
+
+std::filesystem::path system_image(const TempDir& dir, const std::vector<uint8_t>& picture_file,
+                                   const StandIn& stand_in = {}) {
     std::vector<uint8_t> image = read_bytes(MINI_TOS_IMAGE);
     EXPECT_EQ(std::string(image.begin() + mark_at, image.begin() + mark_at + 4), "TOSH");
     const std::vector<uint8_t> program = read_bytes(TSLSHOW_PROGRAM);
@@ -39,25 +67,63 @@ std::filesystem::path system_image(const TempDir& dir, const std::vector<uint8_t
     put_long(image, mark_at + 8, program.size());
     put_long(image, mark_at + 12, append_even(image, picture_file));
     put_long(image, mark_at + 16, picture_file.size());
+    put_long(image, mark_at + 20, stand_in.machine_cookie);
+    put_long(image, mark_at + 24, stand_in.floppy_selected_frames);
+    const std::vector<uint8_t> settings(stand_in.settings.begin(), stand_in.settings.end());
+    put_long(image, mark_at + 28, settings.empty() ? 0 : append_even(image, settings));
+    put_long(image, mark_at + 32, settings.size());
+    EXPECT_LT(stand_in.file_name.size(), 16u);
+    std::copy(stand_in.file_name.begin(), stand_in.file_name.end(), image.begin() + file_name_at);
+    image[file_name_at + stand_in.file_name.size()] = 0;
     EXPECT_LE(image.size(), rom_image_bytes);
     image.resize(rom_image_bytes, 0);
     const auto path = dir / "system.img";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                static_cast<std::streamsize>(image.size()));
+    write_rom_image(path, image, stand_in.machine);
     return path;
 }
 
-std::vector<uint8_t> converted_coffee(const TempDir& dir) {
-    EXPECT_EQ(run_tsl5({"-q", data_file("coffee.jpg"), "-o", "picture.TSL"}, dir.path()).status, 0);
+std::vector<uint8_t> converted_coffee(const TempDir& dir, std::vector<std::string> options = {}) {
+    options.insert(options.end(), {"-q", data_file("coffee.jpg"), "-o", "picture.TSL"});
+    EXPECT_EQ(run_tsl5(options, dir.path()).status, 0);
     return read_bytes(dir / "picture.TSL");
+}
+
+std::vector<ScreenFrame> coffee_fields(const TempDir& dir, Machine machine = Machine::ste) {
+    std::vector<std::string> view = {"-q", "--fields", "picture.TSL"};
+    if (machine == Machine::st) view.insert(view.begin(), {"-cd", "st"});
+    EXPECT_EQ(run_tslview(view, dir.path()).status, 0);
+    return predicted_fields(dir / "picture", machine);
+}
+
+bool all_desktop_white(const ScreenFrame& frame) {
+    return std::all_of(frame.begin(), frame.end(), [](uint8_t value) { return value == 0xEE; });
+}
+
+// The number printed in hexadecimal after `label` on the console, or -1.
+long console_number(const std::string& console, const std::string& label) {
+    const size_t at = console.find(label);
+    if (at == std::string::npos) return -1;
+    return std::stol(console.substr(at + label.size(), 8), nullptr, 16);
+}
+
+// Keys pressed once the show has been on the screen a while: the program's
+// second supervisor call is the show's.
+EmulatorSetup keys_during_the_show(Machine machine, std::vector<std::string> keys, int frames) {
+    EmulatorSetup setup;
+    setup.machine = machine;
+    setup.frames = frames;
+    setup.input = std::move(keys);
+    setup.input_after = "tos: supervisor call";
+    setup.input_after_count = 2;
+    setup.input_delay = 0.7;
+    return setup;
 }
 
 TEST(TosProgramOnMachine, FindsThePictureAndShowsItsFieldsInTurn) {
     TempDir dir;
     const std::vector<uint8_t> file = converted_coffee(dir);
-    ASSERT_EQ(run_tslview({"-q", "--fields", "picture.TSL"}, dir.path()).status, 0);
     const EmulatorRun run = run_emulator(system_image(dir, file), Machine::ste, 110);
-    const std::string wrong = fields_shown_in_turn(run, predicted_fields(dir / "picture", Machine::ste), 100, 6);
+    const std::string wrong = fields_shown_in_turn(run, coffee_fields(dir), 100, 6);
     EXPECT_TRUE(wrong.empty()) << wrong << "; console:\n" << run.console;
     EXPECT_EQ(run.console.find("TSLSHOW:"), std::string::npos) << run.console;
 }
@@ -72,36 +138,177 @@ TEST(TosProgramOnMachine, AKeyEndsTheShowAndGivesTheDesktopBack) {
     EXPECT_EQ(run.console.find("tos: memory past the end of a block was written"), std::string::npos) << run.console;
     // resolution, screen address and palette are the desktop's again: all white
     ASSERT_FALSE(run.frames.empty());
-    for (size_t at = 0; at < run.frames.back().size(); ++at) ASSERT_EQ(run.frames.back()[at], 0xEE) << at;
+    EXPECT_TRUE(all_desktop_white(run.frames.back()));
+}
+
+TEST(TosProgramOnMachine, PausesTheMouseForTheShowAndResumesItAfter) {
+    TempDir dir;
+    EmulatorSetup setup = keys_during_the_show(Machine::ste, {space_bar}, 300);
+    setup.trace = "ikbd_cmds";
+    const EmulatorRun run = run_emulator(system_image(dir, converted_coffee(dir)), setup);
+    const size_t paused = run.console.find("IKBD_Cmd_TurnMouseOff");
+    const size_t resumed = run.console.find("IKBD_Cmd_RelMouseMode", paused);
+    const size_t ended = run.console.find("tos: program ended with status 0");
+    ASSERT_NE(paused, std::string::npos) << run.console;
+    EXPECT_TRUE(resumed != std::string::npos && resumed < ended && ended != std::string::npos) << run.console;
+}
+
+TEST(TosProgramOnMachine, MouseClicksDoNotEndTheShow) {
+    TempDir dir;
+    const std::vector<uint8_t> file = converted_coffee(dir);
+    EmulatorSetup setup;
+    setup.frames = 300;
+    setup.input = {"doubleclick"};
+    const EmulatorRun run = run_emulator(system_image(dir, file), setup);
+    EXPECT_EQ(run.console.find("tos: program ended"), std::string::npos) << run.console;
+    const std::vector<int> showing = frames_showing(run, coffee_fields(dir));
+    ASSERT_FALSE(showing.empty()) << run.console;
+    EXPECT_EQ(showing.back(), static_cast<int>(run.frames.size()) - 1);
+}
+
+TEST(TosProgramOnMachine, ShowsExactlyOnAMegaSteAt16MhzAndGivesItsSpeedBack) {
+    TempDir dir;
+    const std::vector<uint8_t> file = converted_coffee(dir);
+    EmulatorSetup setup = keys_during_the_show(Machine::megaste, {space_bar}, 400);
+    setup.cpu_mhz = 16;
+    const EmulatorRun run = run_emulator(system_image(dir, file, stand_in_for(Machine::megaste, mega_ste_cookie)), setup);
+    const std::string wrong = fields_shown_in_turn(run, coffee_fields(dir), 100, 6);
+    EXPECT_TRUE(wrong.empty()) << wrong << "; console:\n" << run.console;
+    EXPECT_NE(run.console.find("tos: program ended with status 0"), std::string::npos) << run.console;
+    EXPECT_EQ(console_number(run.console, "tos: processor control "), 0x03) << run.console;
+}
+
+TEST(TosProgramOnMachine, TheSystemsCounterKeepsTheTimeThatPassed) {
+    TempDir dir;
+    const std::vector<uint8_t> file = converted_coffee(dir);
+    const EmulatorRun run = run_emulator(system_image(dir, file), keys_during_the_show(Machine::ste, {space_bar}, 400));
+    ASSERT_NE(run.console.find("tos: program ended with status 0"), std::string::npos) << run.console;
+    const std::vector<int> showing = frames_showing(run, coffee_fields(dir));
+    ASSERT_GT(showing.size(), 20u) << run.console;
+    const long shown_frames = showing.back() - showing.front() + 1;
+    const size_t show_call = run.console.find("tos: supervisor call", run.console.find("tos: supervisor call") + 1);
+    ASSERT_NE(show_call, std::string::npos) << run.console;
+    const long ticks = console_number(run.console, "tos: 200 Hz tick at the end ") -
+                       console_number(run.console.substr(show_call), "tos: supervisor call at 200 Hz tick ");
+    // 4 ticks a frame; before the picture the program waits 3 ticks for the
+    // mouse to be quiet and up to a frame for the screen.
+    EXPECT_GE(ticks, 4 * shown_frames - 4) << run.console;
+    EXPECT_LE(ticks, 4 * shown_frames + 12) << run.console;
+}
+
+TEST(TosProgramOnMachine, WaitsForTheSystemToDeselectTheFloppyDrive) {
+    TempDir dir;
+    const std::vector<uint8_t> file = converted_coffee(dir);
+    StandIn stand_in;
+    stand_in.floppy_selected_frames = 150;
+    const EmulatorRun run = run_emulator(system_image(dir, file, stand_in), Machine::ste, 260);
+    EXPECT_NE(run.console.find("tos: floppy drive deselected"), std::string::npos) << run.console;
+    const std::vector<int> showing = frames_showing(run, coffee_fields(dir));
+    ASSERT_FALSE(showing.empty()) << run.console;
+    EXPECT_GE(showing.front(), 150);
+}
+
+TEST(TosProgramOnMachine, TellsOfAnSteAPictureOnAnStThenShowsIt) {
+    TempDir dir;
+    const std::vector<uint8_t> file = converted_coffee(dir, {"-f", "1"});
+    const EmulatorRun run =
+        run_emulator(system_image(dir, file, stand_in_for(Machine::st, no_cookie_jar)), Machine::st, 110);
+    const size_t told = run.console.find("TSLSHOW: an STE picture: this ST shows each colour one level coarser.");
+    ASSERT_NE(told, std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("tos: key read", told), std::string::npos) << run.console;
+    const std::string wrong = fields_shown_in_turn(run, coffee_fields(dir, Machine::st), 100, 4);
+    EXPECT_TRUE(wrong.empty()) << wrong << "; console:\n" << run.console;
+}
+
+TEST(TosProgramOnMachine, ShowsAnStPictureOnAnStWithoutAWord) {
+    TempDir dir;
+    const std::vector<uint8_t> file = converted_coffee(dir, {"-f", "1", "-cd", "3"});
+    const EmulatorRun run =
+        run_emulator(system_image(dir, file, stand_in_for(Machine::st, no_cookie_jar)), Machine::st, 110);
+    EXPECT_EQ(run.console.find("TSLSHOW:"), std::string::npos) << run.console;
+    const std::string wrong = fields_shown_in_turn(run, coffee_fields(dir, Machine::st), 100, 4);
+    EXPECT_TRUE(wrong.empty()) << wrong << "; console:\n" << run.console;
+}
+
+// The calibration screen as a ROM image shows it with a trim: what
+// TSLSHOW.TOS must show with the same trim.
+ScreenFrame calibration_frame_with_trim(const TempDir& dir, int trim) {
+    std::string error;
+    const auto image = make_rom_image(calibration_picture(), trim, error);
+    EXPECT_TRUE(image) << error;
+    const auto path = dir / ("calibration" + std::to_string(trim) + ".img");
+    write_rom_image(path, *image, Machine::ste);
+    const EmulatorRun run = run_emulator(path, Machine::ste, 60);
+    return run.frames.empty() ? ScreenFrame{} : run.frames.back();
+}
+
+TEST(TosProgramOnMachine, TakesTheTrimFromItsSettingsFile) {
+    TempDir dir;
+    StandIn stand_in;
+    stand_in.settings = "TRIM=-2\r\n";
+    const EmulatorRun run = run_emulator(system_image(dir, calibration_picture(), stand_in), Machine::ste, 110);
+    EXPECT_EQ(run.console.find("TSLSHOW:"), std::string::npos) << run.console;
+    const std::vector<int> showing = frames_showing(run, {calibration_frame_with_trim(dir, -2)});
+    EXPECT_GE(showing.size(), 5u) << run.console;
+}
+
+TEST(TosProgramOnMachine, CalibrationScreenMovesTheTrimWithTheArrowsAndKeepsIt) {
+    TempDir dir;
+    StandIn stand_in;
+    stand_in.file_name = "CALIB.TSL";
+    stand_in.settings = "TRIM=1\r\n";
+    // right arrow twice, then Return
+    const EmulatorSetup setup = keys_during_the_show(Machine::ste, {"keypress 77", "keypress 77", "keypress 28"}, 500);
+    const EmulatorRun run = run_emulator(system_image(dir, calibration_picture(), stand_in), setup);
+    EXPECT_NE(run.console.find("tos: wrote TRIM=3\r\n"), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("tos: program ended with status 0"), std::string::npos) << run.console;
+    // shown first with the trim of the settings, then each step in turn
+    const std::vector<int> before = frames_showing(run, {calibration_frame_with_trim(dir, 1)});
+    const std::vector<int> step = frames_showing(run, {calibration_frame_with_trim(dir, 2)});
+    const std::vector<int> after = frames_showing(run, {calibration_frame_with_trim(dir, 3)});
+    ASSERT_FALSE(before.empty() || step.empty() || after.empty()) << run.console;
+    EXPECT_LT(before.back(), step.front());
+    EXPECT_LT(step.back(), after.front());
 }
 
 struct Refusal {
     const char* name;
     size_t kept_bytes;  // of the converted file; 0: no file on the disk at all
+    StandIn stand_in;
     const char* message;
 };
 
 const Refusal refusals[] = {
-    {"no_file", 0, "TSLSHOW: error - no .TSL file named or found"},
-    {"damaged_file", 1000, "TSLSHOW: error - damaged picture file"},
-    {"header_alone", 3, "TSLSHOW: error - file too short for a picture"},
+    {"no_file", 0, stand_in_for(Machine::ste, ste_cookie), "TSLSHOW: error - no .TSL file named or found"},
+    {"damaged_file", 1000, stand_in_for(Machine::ste, ste_cookie), "TSLSHOW: error - damaged picture file"},
+    {"header_alone", 3, stand_in_for(Machine::ste, ste_cookie), "TSLSHOW: error - file too short for a picture"},
+    {"tt", 1000, stand_in_for(Machine::tt, 0x00020000),
+     "TSLSHOW: error - needs an ST, STE or Mega STE (a TT, Falcon or later machine cannot time the display)"},
+    {"falcon", 1000, stand_in_for(Machine::falcon, 0x00030000),
+     "TSLSHOW: error - needs an ST, STE or Mega STE (a TT, Falcon or later machine cannot time the display)"},
+    {"trim_out_of_range", 1000, stand_in_for(Machine::ste, ste_cookie, "TRIM=9\r\n"),
+     "TSLSHOW: error - TSLSHOW.INF must read TRIM= and a number from -8 to 8"},
+    {"settings_of_another_kind", 1000, stand_in_for(Machine::ste, ste_cookie, "SPEED=1\r\n"),
+     "TSLSHOW: error - TSLSHOW.INF must read TRIM= and a number from -8 to 8"},
 };
 
 class TosProgramRefusal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(TosProgramRefusal, SaysWhyWaitsForAKeyAndEndsWithStatusOne) {
     TempDir dir;
-    std::vector<uint8_t> file = converted_coffee(dir);
+    std::vector<uint8_t> file = converted_coffee(dir, {"-f", "1"});
     file.resize(GetParam().kept_bytes);
-    const EmulatorRun run = run_emulator(system_image(dir, file), Machine::ste, 30);
+    const EmulatorRun run = run_emulator(system_image(dir, file, GetParam().stand_in), GetParam().stand_in.machine, 30);
     const size_t message = run.console.find(GetParam().message);
     const size_t key = run.console.find("tos: key read");
     const size_t ended = run.console.find("tos: program ended with status 1");
     ASSERT_NE(message, std::string::npos) << run.console;
     EXPECT_TRUE(message < key && key < ended && ended != std::string::npos) << run.console;
-    // The screen is left as it was: the stand-in's white desktop.
+    // The screen is left as it was: the stand-in's white desktop (which it
+    // does not set up on a Falcon's video).
+    if (GetParam().stand_in.machine == Machine::falcon) return;
     ASSERT_FALSE(run.frames.empty());
-    for (size_t at = 0; at < run.frames.back().size(); ++at) ASSERT_EQ(run.frames.back()[at], 0xEE) << at;
+    EXPECT_TRUE(all_desktop_white(run.frames.back()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TosProgramRefusal, testing::ValuesIn(refusals),

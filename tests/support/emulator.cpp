@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include "source/image_io.h"
 #include "support/test_support.h"
@@ -55,25 +56,25 @@ std::vector<uint8_t> rgb_bytes(FIBITMAP* loaded, int& width, int& height) {
 
 // The emulator draws every screen pixel as 2 x 2 pixels: the frame at
 // screen resolution, and whether every block was uniform.
-ScreenFrame screen_pixels(const std::vector<uint8_t>& doubled, int width, bool& uniform) {
-    ScreenFrame frame(static_cast<size_t>(screen_width) * screen_height * 3);
-    for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
+ScreenFrame screen_pixels(const std::vector<uint8_t>& doubled, int width, int height, bool& uniform) {
+    const int shown_width = width / 2, shown_height = height / 2;
+    ScreenFrame frame(static_cast<size_t>(shown_width) * shown_height * 3);
+    for (int y = 0; y < shown_height; ++y) {
+        for (int x = 0; x < shown_width; ++x) {
             const uint8_t* corner = &doubled[(static_cast<size_t>(2 * y) * width + 2 * x) * 3];
             for (int dy = 0; dy < 2; ++dy) {
                 for (int dx = 0; dx < 2; ++dx) {
                     if (std::memcmp(corner + (dy * width + dx) * 3, corner, 3) != 0) uniform = false;
                 }
             }
-            std::memcpy(&frame[(static_cast<size_t>(y) * screen_width + x) * 3], corner, 3);
+            std::memcpy(&frame[(static_cast<size_t>(y) * shown_width + x) * 3], corner, 3);
         }
     }
     return frame;
 }
 
-std::vector<ScreenFrame> frames_of_recording(const std::vector<uint8_t>& recording, bool& uniform) {
+void read_recording(const std::vector<uint8_t>& recording, EmulatorRun& run) {
     image_io();  // the library is initialised
-    std::vector<ScreenFrame> frames;
     size_t at = 0;
     while (true) {
         const auto found = std::search(recording.begin() + static_cast<std::ptrdiff_t>(at), recording.end(),
@@ -89,42 +90,89 @@ std::vector<ScreenFrame> frames_of_recording(const std::vector<uint8_t>& recordi
         if (!loaded) continue;
         int width = 0, height = 0;
         const std::vector<uint8_t> rgb = rgb_bytes(loaded.get(), width, height);
-        if (width != 2 * screen_width || height != 2 * screen_height) {
-            uniform = false;
+        if (run.frames.empty()) run.frame_width = width / 2, run.frame_height = height / 2;
+        if (width != 2 * run.frame_width || height != 2 * run.frame_height) {
+            run.pixels_doubled = false;
             continue;
         }
-        frames.push_back(screen_pixels(rgb, width, uniform));
+        run.frames.push_back(screen_pixels(rgb, width, height, run.pixels_doubled));
     }
-    return frames;
+}
+
+const char* machine_name(Machine machine) {
+    switch (machine) {
+        case Machine::st: return "st";
+        case Machine::ste: return "ste";
+        case Machine::megaste: return "megaste";
+        case Machine::tt: return "tt";
+        case Machine::falcon: return "falcon";
+    }
+    return "ste";
+}
+
+// A shell loop that feeds the emulator (process $pid) the user's input
+// through its command pipe.
+std::string input_script(const EmulatorSetup& setup, const std::string& fifo, const std::string& console) {
+    std::string script;
+    if (!setup.input_after.empty()) {
+        script += "while kill -0 $pid 2>/dev/null && [ \"$(grep -F -c '" + setup.input_after + "' '" + console +
+                  "' 2>/dev/null)\" -lt " + std::to_string(setup.input_after_count) + " ]; do sleep 0.01; done; ";
+    }
+    script += "sleep " + std::to_string(setup.input_delay) + "; ";
+    // Keys pressed while the keyboard processor still resets are lost, so
+    // the last event goes on being sent.
+    const auto send = [&](const std::string& event) {
+        return "[ -p '" + fifo + "' ] && timeout 1 sh -c \"echo 'hatari-event " + event + "' > '" + fifo + "'\"; ";
+    };
+    for (size_t i = 0; i + 1 < setup.input.size(); ++i) script += send(setup.input[i]) + "sleep 0.1; ";
+    script += "while kill -0 $pid 2>/dev/null; do " + send(setup.input.back()) + "sleep 0.02; done; ";
+    return script;
 }
 
 }  // namespace
 
-EmulatorRun run_emulator(const std::filesystem::path& rom, Machine machine, int frames, bool press_keys) {
+EmulatorRun run_emulator(const std::filesystem::path& rom, const EmulatorSetup& setup) {
     TempDir scratch;  // the emulator keeps its settings in HOME
     const std::filesystem::path recording = scratch / "screen.avi";
     const std::string fifo = (scratch / "commands").string();
+    const std::string console = (scratch / "console").string();
+    const bool small_memory = setup.machine != Machine::tt && setup.machine != Machine::falcon;
     std::string command =
         "HOME='" + scratch.path().string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy hatari" +
-        " --machine " + (machine == Machine::st ? "st" : "ste") + " --memsize 512 --tos '" + rom.string() + "'" +
-        " --sound off --statusbar false --drive-led false --borders false --zoom 1 --fast-forward on" +
-        " --frameskips 0 --confirm-quit false --natfeats true --avirecord --avi-vcodec png --png-level 1" +
-        " --avi-file '" + recording.string() + "' --run-vbls " + std::to_string(frames) +
-        (press_keys ? " --cmd-fifo '" + fifo + "'" : std::string()) + " </dev/null >'" + (scratch / "console").string() +
-        "' 2>&1";
-    if (press_keys) {
-        // The emulator reads its command pipe between frames; keys pressed
-        // while its keyboard processor still resets are lost, so keep pressing.
-        command = "(" + command + ") & pid=$!; while kill -0 $pid 2>/dev/null; do [ -p '" + fifo +
-                  "' ] && timeout 1 sh -c \"echo 'hatari-event keypress 57' > '" + fifo +
-                  "'\"; sleep 0.02; done; wait $pid";
+        " --machine " + machine_name(setup.machine) + (small_memory ? " --memsize 512" : "") + " --tos '" +
+        rom.string() + "'" + " --cpuclock " + std::to_string(setup.cpu_mhz) +
+        " --sound off --statusbar false --drive-led false --borders " + (setup.borders ? "true" : "false") +
+        " --zoom 1 --fast-forward on --frameskips 0 --confirm-quit false --natfeats true --avirecord"
+        " --avi-vcodec png --png-level 1 --avi-file '" + recording.string() + "' --run-vbls " +
+        std::to_string(setup.frames) + (setup.trace.empty() ? std::string() : " --trace " + setup.trace) +
+        (setup.input.empty() ? std::string() : " --cmd-fifo '" + fifo + "'") +
+        " </dev/null >'" + console + "' 2>&1";
+    if (!setup.input.empty()) {
+        command = "(" + command + ") & pid=$!; " + input_script(setup, fifo, console) + "wait $pid";
     }
     EmulatorRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.console = read_file_text(scratch / "console");
-    run.frames = frames_of_recording(read_bytes(recording), run.pixels_doubled);
+    run.console = read_file_text(console);
+    read_recording(read_bytes(recording), run);
     return run;
+}
+
+EmulatorRun run_emulator(const std::filesystem::path& rom, Machine machine, int frames, bool press_keys) {
+    EmulatorSetup setup;
+    setup.machine = machine;
+    setup.frames = frames;
+    if (press_keys) setup.input = {space_bar};
+    return run_emulator(rom, setup);
+}
+
+void write_rom_image(const std::filesystem::path& path, std::vector<uint8_t> image, Machine machine) {
+    if (image.size() > 3 && (machine == Machine::tt || machine == Machine::falcon)) {
+        image[2] = machine == Machine::tt ? 0x03 : 0x04;  // TOS 3.06 or 4.04
+        image[3] = machine == Machine::tt ? 0x06 : 0x04;
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                static_cast<std::streamsize>(image.size()));
 }
 
 std::vector<uint8_t> read_rgb_png(const std::filesystem::path& path, int& width, int& height) {
@@ -144,7 +192,7 @@ void to_emulator_st_scale(std::vector<uint8_t>& rgb) {
 
 size_t differing_pixels(const ScreenFrame& shown, const ScreenFrame& expected, std::string& first) {
     size_t count = 0;
-    for (int y = 1; y < screen_height; ++y) {
+    for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
             const size_t at = (static_cast<size_t>(y) * screen_width + x) * 3;
             if (std::memcmp(&shown[at], &expected[at], 3) == 0) continue;
@@ -194,6 +242,23 @@ std::string fields_shown_in_turn(const EmulatorRun& run, const std::vector<Scree
         field = (field + 1) % static_cast<int>(fields.size());
     }
     return {};
+}
+
+}  // namespace tsl::test
+
+namespace tsl::test {
+
+std::vector<int> frames_showing(const EmulatorRun& run, const std::vector<ScreenFrame>& fields) {
+    std::vector<int> showing;
+    for (size_t n = 0; n < run.frames.size(); ++n) {
+        for (const ScreenFrame& field : fields) {
+            if (run.frames[n] == field) {
+                showing.push_back(static_cast<int>(n));
+                break;
+            }
+        }
+    }
+    return showing;
 }
 
 }  // namespace tsl::test

@@ -16,15 +16,40 @@ using ScreenFrame = std::vector<uint8_t>;
 struct EmulatorRun {
     int status = -1;
     std::vector<ScreenFrame> frames;  // one a vertical blank, from reset on
+    int frame_width = 320;            // with the borders recorded, more than the picture
+    int frame_height = 200;
     bool pixels_doubled = true;       // every screen pixel came out as an exact 2 x 2 block
     std::string console;              // the emulator's output streams
 };
 
-enum class Machine { st, ste };
+enum class Machine { st, ste, megaste, tt, falcon };
 
-// Boots `rom` on a 512 KiB machine for `frames` vertical blanks. With
-// `press_keys`, the space bar is pressed again and again while it runs.
+struct EmulatorSetup {
+    Machine machine = Machine::ste;
+    int frames = 100;                 // vertical blanks to run
+    // What the emulator's user does (its input events, such as "keypress 57"
+    // for the space bar or "doubleclick"): each in turn, a tenth of a second
+    // apart, the last again and again until the run ends. They start once
+    // the console shows `input_after` `input_after_count` times, and
+    // `input_delay` seconds later.
+    std::vector<std::string> input;
+    std::string input_after;
+    int input_after_count = 1;
+    double input_delay = 0;
+    bool borders = false;             // record the borders around the picture too
+    int cpu_mhz = 8;                  // 16 on a Mega STE at full speed
+    std::string trace;                // what the emulator also reports on the console (--trace)
+};
+
+inline const char* const space_bar = "keypress 57";
+
+// Boots `rom` on a machine with 512 KiB (a TT or Falcon with what it has).
+EmulatorRun run_emulator(const std::filesystem::path& rom, const EmulatorSetup& setup);
 EmulatorRun run_emulator(const std::filesystem::path& rom, Machine machine, int frames, bool press_keys = false);
+
+// Writes a ROM image for `machine`: a TT or Falcon boots only an image that
+// names a system version of its own.
+void write_rom_image(const std::filesystem::path& path, std::vector<uint8_t> image, Machine machine);
 
 // Reads an RGB PNG file (as tslview writes them) as top-down bytes.
 std::vector<uint8_t> read_rgb_png(const std::filesystem::path& path, int& width, int& height);
@@ -34,10 +59,13 @@ std::vector<uint8_t> read_rgb_png(const std::filesystem::path& path, int& width,
 std::vector<ScreenFrame> predicted_fields(const std::filesystem::path& name, Machine machine);
 
 // Checks that a frame before `latest_first` shows one of the fields and that
-// `count` frames from there show the fields in turn, pixel for pixel on rows
-// 1 to 199 (row 0 has no line above it in the line timing, so the converter
-// leaves it alone). Returns what is wrong, or nothing.
+// `count` frames from there show the fields in turn, pixel for pixel.
+// Returns what is wrong, or nothing.
 std::string fields_shown_in_turn(const EmulatorRun& run, const std::vector<ScreenFrame>& fields, int latest_first,
                                  int count);
+
+// The numbers of the recorded frames that show one of the fields, pixel for
+// pixel.
+std::vector<int> frames_showing(const EmulatorRun& run, const std::vector<ScreenFrame>& fields);
 
 }  // namespace tsl::test
