@@ -69,6 +69,10 @@ const std::vector<OptionSpec>& option_table() {
 
 namespace {
 
+bool is_negative_number_start(const std::string& text) {
+    return text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9';
+}
+
 size_t leading_hyphens(const std::string& text) {
     size_t count = 0;
     while (count < text.size() && text[count] == '-') ++count;
@@ -133,7 +137,8 @@ bool ArgIterator::next() {
         value_ = argument.substr(equals + 1);
     } else if (next_index_ >= args_.size()) {
         error_ = ArgError::missing_value;
-    } else if (!args_[next_index_].empty() && args_[next_index_][0] == '-') {
+    } else if (!args_[next_index_].empty() && args_[next_index_][0] == '-' &&
+               !(found_->takes_negative_number && is_negative_number_start(args_[next_index_]))) {
         error_ = ArgError::dash_value;
     } else {
         value_ = args_[next_index_++];

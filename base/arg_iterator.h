@@ -24,6 +24,8 @@ struct OptionSpec {
     // Matched only when written in full: an option added later must not
     // make an abbreviation that worked before ambiguous.
     bool whole_name_only = false;
+    // The value may be a negative number ("-3"), not taken for an option.
+    bool takes_negative_number = false;
 };
 
 // The option table, in the order options are matched and listed.

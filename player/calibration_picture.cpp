@@ -14,6 +14,7 @@ constexpr int skipped_words = 32;  // line 0's palettes 0 and 1 are not stored
 constexpr int marker_register = 15;
 constexpr uint16_t palette_colours[palettes_per_line] = {0x700, 0x070, 0x007};
 constexpr uint16_t marker_colour = 0x777;
+constexpr int black_border_column = 316;  // register 0, in the columns the timing leaves it
 
 int band_register(int y) {
     const int band = y / calibration_band_lines;
@@ -50,7 +51,8 @@ void put_pixel_group(std::vector<uint8_t>& file, int group, int y) {
 }  // namespace
 
 std::vector<int> calibration_change_columns(int reg) {
-    if (reg >= 14) return {4 * reg, 92 + 4 * reg, width};
+    if (reg >= 14) return {4 * reg, 92 + 4 * reg, 276 + 4 * reg};
+    if (reg == 0) return {0, 76, 176, black_border_column};
     return {4 * reg, 76 + 4 * reg, 176 + 4 * reg + 12 * (reg / 2)};
 }
 

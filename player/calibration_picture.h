@@ -20,9 +20,10 @@ inline constexpr int calibration_mark_lines = 3;
 // The picture file: 320 x 200, one field, raw storage.
 std::vector<uint8_t> calibration_picture();
 
-// The columns where register `reg` takes palettes 0, 1 and 2 of a line
-// under the display's built-in line timing (one past the last column when
-// it takes a palette only after the line).
+// The columns where the display rewrites register `reg` on a line: with
+// palettes 0, 1 and 2 at the columns of the built-in line timing (registers
+// 14 and 15 take palette 2 after the last column, for the next line), and
+// register 0 also with black for the borders.
 std::vector<int> calibration_change_columns(int reg);
 
 }  // namespace tsl

@@ -9,8 +9,10 @@
 |   palette 1, registers 0-13:    76 + 4r           (a second movem.l right behind the first)
 |   palette 1, registers 14-15:   148, 152          (move.l (sp)+,abs.w)
 |   palette 2, registers 0-13:    176 + 4r + 12 x floor(r / 2)   (move.l (sp)+,(a0)+ every 20 cycles)
-|   palette 2, registers 14-15:   320, 324          (after the last column, for the next line's start)
-|   register 0 black:             344               (the right border, and the left one up to column 0)
+|   register 0 black:             316               (the last four columns, which the timing leaves
+|                                                     free of register 0, the right border, and the
+|                                                     left one up to column 0)
+|   palette 2, registers 14-15:   332, 336          (after the last column, for the next line's start)
 | The stack pointer walks the palette stream, so one movem.l loads the
 | fifteen long words of palettes 0 and 1; interrupts stay off throughout.
 | Line 0 has no line above it: it is black up to palette 2, which it takes
@@ -32,18 +34,18 @@
     .globl  show_picture
 
 | The last 212 cycles of a scanline: palette 2, then register 0 black for
-| the borders.
+| the borders, then registers 14 and 15 of palette 2 for the next line's
+| start.
     .macro  PALETTE_2_AND_BORDER
     lea     PALETTE:w,a0                |   8
     .rept   7
     move.l  (sp)+,(a0)+                 | 140: palette 2 from column 176, two registers a move
     .endr
-    nop                                 |   4: register 15 shows palette 1 up to column 319
+    moveq   #0,d1                       |   4: register 15 shows palette 1 up to column 319
+    move.w  d1,PALETTE:w                |  12: register 0 black from column 316, before the border
     move.l  (sp)+,(a0)+                 |  20: registers 14-15 of palette 2, in the border
-    moveq   #0,d0                       |   4
-    move.w  d0,PALETTE:w                |  12: register 0 black once the last column is out
-    .rept   6
-    nop                                 |  24: pads the line to 512 cycles
+    .rept   7
+    nop                                 |  28: pads the line to 512 cycles
     .endr
     .endm
 

@@ -20,7 +20,7 @@ const std::vector<OptionSpec>& rom_tool_options() {
     static const std::vector<OptionSpec> table = {
         {"-?", OptionId::help, false},   {"-h", OptionId::help, false},       {"--help", OptionId::help, false},
         {"-q", OptionId::quiet, false},  {"--quiet", OptionId::quiet, false}, {"-o", OptionId::outfile, true},
-        {"--trim", OptionId::timing_trim, true}, {"--calibration", OptionId::calibration, true},
+        {"--trim", OptionId::timing_trim, true, false, true}, {"--calibration", OptionId::calibration, true},
     };
     return table;
 }

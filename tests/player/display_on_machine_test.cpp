@@ -28,6 +28,7 @@ struct Setting {
     const char* name;
     std::vector<std::string> options;
     Machine machine;
+    int cpu_mhz = 8;
 };
 
 const Picture pictures[] = {
@@ -42,6 +43,7 @@ const Setting settings_tested[] = {
     {"shared_bitmap", {"-f", "1", "-fm", "1"}, Machine::ste},
     {"raw_storage", {"-s", "2"}, Machine::ste},
     {"method_7", {"-m", "7"}, Machine::ste},
+    {"mega_ste_at_16_mhz", {}, Machine::megaste, 16},
 };
 
 class DisplayOnMachine : public testing::TestWithParam<std::tuple<Picture, Setting>> {};
@@ -63,7 +65,11 @@ TEST_P(DisplayOnMachine, EveryFrameShowsTheFieldTslviewPredicts) {
     const std::vector<ScreenFrame> fields = predicted_fields(dir / "picture", setting.machine);
     ASSERT_FALSE(fields.empty());
 
-    const EmulatorRun run = run_emulator(dir / "picture.img", setting.machine, frames_to_record);
+    EmulatorSetup machine;
+    machine.machine = setting.machine;
+    machine.cpu_mhz = setting.cpu_mhz;
+    machine.frames = frames_to_record;
+    const EmulatorRun run = run_emulator(dir / "picture.img", machine);
     EXPECT_TRUE(run.pixels_doubled);
     const std::string wrong = fields_shown_in_turn(run, fields, latest_first_frame, frames_checked);
     EXPECT_TRUE(wrong.empty()) << wrong << "; console:\n" << run.console;

@@ -184,6 +184,59 @@ TEST(MachineRefusal, LayoutOfAnotherLineTimingIsNamed) {
         << run.console;
 }
 
+class MachineItCannotTime : public testing::TestWithParam<Machine> {};
+
+TEST_P(MachineItCannotTime, RefusesWithTheRefusalColourAndSaysWhy) {
+    TempDir dir;
+    std::string error;
+    const auto image = make_rom_image(convert(dir, {"-f", "1"}), 0, error);
+    ASSERT_TRUE(image) << error;
+    write_rom_image(dir / "picture.img", *image, GetParam());
+    const EmulatorRun run = run_emulator(dir / "picture.img", GetParam(), 60);
+    EXPECT_NE(run.console.find("tslrom: error - a 68020 or later (TT, Falcon) cannot time the display; it needs an "
+                               "ST, STE or Mega STE"),
+              std::string::npos)
+        << run.console;
+    EXPECT_EQ(run.console.find("showing the picture"), std::string::npos) << run.console;
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, MachineItCannotTime, testing::Values(Machine::tt, Machine::falcon),
+                         [](const testing::TestParamInfo<Machine>& info) {
+                             return std::string(info.param == Machine::tt ? "tt" : "falcon");
+                         });
+
+TEST(TslromTool, StoresTheTrimForTheBootCode) {
+    TempDir dir;
+    convert(dir, {"-f", "1"});
+    for (const auto& [text, word] : std::vector<std::pair<std::string, int>>{{"-8", 0xFFF8}, {"+3", 3}, {"0", 0}}) {
+        const RunResult run = run_tslrom({"-q", "--trim", text, "picture.TSL"}, dir.path());
+        ASSERT_EQ(run.status, 0) << text << ": " << run.err;
+        const std::vector<uint8_t> image = read_bytes(dir / "picture.img");
+        EXPECT_EQ(image[24] << 8 | image[25], word) << text;
+    }
+}
+
+TEST(TslromTool, RefusesATrimOutsideItsRange) {
+    TempDir dir;
+    convert(dir, {"-f", "1"});
+    for (const std::string text : {"9", "-9", "1.5", "two", "", "3x"}) {
+        const RunResult run = run_tslrom({"--trim", text, "picture.TSL"}, dir.path());
+        EXPECT_EQ(run.status, 2) << text;
+        EXPECT_EQ(run.err, "tslrom: --trim takes a number from -8 to 8, not " + text + " (see tslrom -h)\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "picture.img")) << text;
+    }
+}
+
+TEST(TslromTool, WritesTheCalibrationScreenAsAPictureFile) {
+    TempDir dir;
+    const RunResult run = run_tslrom({"--calibration", "CALIB.TSL"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "calibration screen -> CALIB.TSL\n");
+    const std::vector<uint8_t> file = read_bytes(dir / "CALIB.TSL");
+    EXPECT_EQ(rom_refusal(file), std::nullopt);
+    EXPECT_EQ(run_tslrom({"--calibration", "CALIB.TSL", "picture.TSL"}, dir.path()).status, 2);
+}
+
 TEST(RomImage, RefusesAFileTooLargeForTheImage) {
     std::string error;
     EXPECT_FALSE(make_rom_image(std::vector<uint8_t>(rom_image_bytes, 0), 0, error));
