@@ -14,7 +14,7 @@
     .equ    FRAMES_PER_EXTRA_TICK, 935
 
     .text
-    .globl  wait_ticks, wait_floppy_deselected, replay_ticks
+    .globl  wait_ticks, wait_floppy_deselected, drop_held_tick, replay_ticks
 
 | wait_ticks: d0.w = ticks; interrupts on.
 wait_ticks:
@@ -53,11 +53,20 @@ read_port_a:
     move.w  (sp)+,sr
     rts
 
-| replay_ticks: d0.l = frames shown, interrupts still off. The tick the
-| timer left pending is dropped (it is one of those replayed), then the
-| system's timer C handler runs once for each tick of those frames.
+| drop_held_tick: interrupts still off after the show. The tick the timer
+| left pending is one of those the show held back, all of which are
+| replayed afterwards.
+drop_held_tick:
+    move.b  #0xdf,MFP_IPRB:w            | 0 clears timer C's pending bit, 1 leaves the others
+    rts
+
+| replay_ticks: d0.l = frames shown with interrupts off, supervisor mode.
+| The system's timer C handler runs once for each tick of those frames,
+| with interrupts off as when the timer calls it.
 replay_ticks:
     movem.l d2/a2,-(sp)
+    move.w  sr,-(sp)
+    ori.w   #0x0700,sr
     move.l  d0,d2
     lsl.l   #2,d2
     cmpi.l  #FRAMES_PER_EXTRA_TICK*0xffff,d0
@@ -65,8 +74,7 @@ replay_ticks:
     divu    #FRAMES_PER_EXTRA_TICK,d0
     andi.l  #0xffff,d0                  | the quotient
     add.l   d0,d2
-1:  move.b  #0xdf,MFP_IPRB:w            | 0 clears timer C's pending bit, 1 leaves the others
-    moveq   #0,d0
+1:  moveq   #0,d0
     move.b  MFP_VR:w,d0
     andi.b  #0xf0,d0
     addq.w  #TIMER_C_CHANNEL,d0
@@ -79,5 +87,6 @@ replay_ticks:
     jmp     (a2)
 3:  subq.l  #1,d2
     bcc.s   2b
+    move.w  (sp)+,sr
     movem.l (sp)+,d2/a2
     rts

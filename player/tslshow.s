@@ -458,9 +458,7 @@ show_supervised:
     ori.w   #0x0700,sr
     bsr     drain_keyboard
     bsr     show_until_done
-    lea     workspace(pc),a0
-    move.l  WS_FRAMES(a0),d0
-    bsr     replay_ticks
+    bsr     drop_held_tick
     move.w  (sp)+,sr
     bsr     resume_mouse
     lea     saved_rez(pc),a4
@@ -478,6 +476,9 @@ show_supervised:
 2:  move.w  (a4)+,(a0)+
     dbra    d0,2b
     bsr     restore_machine
+    lea     workspace(pc),a0            | the desktop is back: now the time
+    move.l  WS_FRAMES(a0),d0
+    bsr     replay_ticks
     movem.l (sp)+,d2-d7/a2-a6
     rts
 

@@ -326,39 +326,34 @@ fseek:                                  | offset.l, handle.w, mode.w
     rte
 
 fread:                                  | handle.w, count.l, buffer.l
+    lea     start(pc),a2
     cmpi.w  #SETTINGS_HANDLE,(a0)
-    beq.s   read_settings
-    move.l  2(a0),d0
-    movea.l 6(a0),a1
-    move.l  file_length(pc),d1
-    sub.l   V_POSITION,d1
-    cmp.l   d1,d0
-    bls.s   1f
-    move.l  d1,d0
-1:  lea     start(pc),a2
+    beq.s   1f
     adda.l  file_offset(pc),a2
-    adda.l  V_POSITION,a2
-    add.l   d0,V_POSITION
-copy_read:
-    move.l  d0,d1
-    bra.s   3f
-2:  move.b  (a2)+,(a1)+
-3:  subq.l  #1,d1
-    bcc.s   2b
-    rte
-read_settings:
-    move.l  2(a0),d0
-    movea.l 6(a0),a1
+    move.l  file_length(pc),d1
+    lea     V_POSITION,a1
+    bra.s   read_from
+1:  adda.l  settings_offset(pc),a2
     move.l  settings_length(pc),d1
-    sub.l   V_SETTINGS_AT,d1
+    lea     V_SETTINGS_AT,a1
+
+| read_from: a0 = the call's arguments, a1 = the file's read position,
+| a2 = its bytes, d1 = its length. Only d0-d2/a0-a2 change, as under TOS.
+read_from:
+    move.l  2(a0),d0
+    movea.l 6(a0),a0                    | the buffer
+    sub.l   (a1),d1
     cmp.l   d1,d0
-    bls.s   1f
+    bls.s   2f
     move.l  d1,d0
-1:  lea     start(pc),a2
-    adda.l  settings_offset(pc),a2
-    adda.l  V_SETTINGS_AT,a2
-    add.l   d0,V_SETTINGS_AT
-    bra.s   copy_read
+2:  adda.l  (a1),a2
+    add.l   d0,(a1)
+    move.l  d0,d1
+    bra.s   4f
+3:  move.b  (a2)+,(a0)+
+4:  subq.l  #1,d1
+    bcc.s   3b
+    rte
 
 fcreate:                                | name.l, attributes.w
     moveq   #CREATED_HANDLE,d0
@@ -369,11 +364,11 @@ fwrite:
     move.l  2(a0),d0
     cmpi.l  #64,d0
     bhi.s   2f
-    movea.l 6(a0),a1
     lea     V_TEXT,a2
-    lea     wrote_text(pc),a3
-1:  move.b  (a3)+,(a2)+
+    lea     wrote_text(pc),a1
+1:  move.b  (a1)+,(a2)+
     bne.s   1b
+    movea.l 6(a0),a1
     subq.l  #1,a2
     move.l  d0,d1
     bra.s   4f
