@@ -59,6 +59,51 @@ bool apply_error_level(ConversionSettings& s, const std::string& value) {
     return true;
 }
 
+bool apply_fit(ConversionSettings& s, const std::string& value) {
+    static const char* const modes[] = {"stretch", "fit", "fill"};
+    for (int32_t mode = 0; mode < 3; ++mode) {
+        if (value == modes[mode]) {
+            s.fit_mode = mode;
+            return true;
+        }
+    }
+    std::printf("error - invalid fit: %s (stretch, fit or fill)\n", value.c_str());
+    return false;
+}
+
+// One whole decimal number of 1 to 5 digits at `at`, moved past.
+bool read_geometry_number(const std::string& text, size_t& at, int32_t& number) {
+    const size_t first = at;
+    number = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - first < 5) {
+        number = number * 10 + (text[at++] - '0');
+    }
+    return at > first && (at == text.size() || text[at] < '0' || text[at] > '9');
+}
+
+// WxH+X+Y, as image tools write geometry: a width and height of at least 1
+// and an offset from the top left corner.
+bool apply_crop(ConversionSettings& s, const std::string& value) {
+    size_t at = 0;
+    int32_t numbers[4] = {0, 0, 0, 0};
+    const char separators[3] = {'x', '+', '+'};
+    bool valid = true;
+    for (int i = 0; i < 4 && valid; ++i) {
+        valid = read_geometry_number(value, at, numbers[i]);
+        if (valid && i < 3) valid = at < value.size() && value[at++] == separators[i];
+    }
+    if (!valid || at != value.size() || numbers[0] < 1 || numbers[1] < 1) {
+        std::printf("error - invalid crop: %s (WxH+X+Y)\n", value.c_str());
+        return false;
+    }
+    s.crop_given = true;
+    s.crop_width = numbers[0];
+    s.crop_height = numbers[1];
+    s.crop_x = numbers[2];
+    s.crop_y = numbers[3];
+    return true;
+}
+
 bool apply_colour_depth(ConversionSettings& s, const std::string& value) {
     const std::string lowered = ascii_lower(value);
     const int depth = colour_depth_from_text(lowered);
@@ -118,7 +163,17 @@ const NumberRange* number_range(OptionId option) {
     // seen from about 2.4 m) takes some 16 times as long as 16.
     static const NumberRange geometry{&S::samples_per_degree, 1.0, 64.0,
                                       "error - invalid samples per degree: %s (range 1 -> 64)\n"};
+    static const NumberRange brightness{&S::brightness, -1.0, 1.0,
+                                        "error - invalid brightness: %s (range -1 -> 1)\n"};
+    static const NumberRange contrast{&S::contrast, -1.0, 1.0, "error - invalid contrast: %s (range -1 -> 1)\n"};
+    static const NumberRange saturation{&S::saturation, 0.0, 2.0,
+                                        "error - invalid saturation: %s (range 0 -> 2)\n"};
+    static const NumberRange gamma_range{&S::gamma, 0.2, 5.0, "error - invalid gamma: %s (range 0.2 -> 5)\n"};
     switch (option) {
+        case OptionId::brightness: return &brightness;
+        case OptionId::contrast: return &contrast;
+        case OptionId::saturation: return &saturation;
+        case OptionId::gamma: return &gamma_range;
         case OptionId::samples_per_degree: return &geometry;
         case OptionId::dither_level: return &dither;
         case OptionId::nn_breadth: return &breadth;
@@ -144,6 +199,8 @@ bool apply_option(ConversionSettings& s, OptionId option, const std::string& val
         case OptionId::wait_key: s.wait_key = true; return true;
         case OptionId::diagnostics: s.diagnostics = true; return true;
         case OptionId::colour_depth: return apply_colour_depth(s, value);
+        case OptionId::fit: return apply_fit(s, value);
+        case OptionId::crop: return apply_crop(s, value);
         case OptionId::error_level: return apply_error_level(s, value);
         case OptionId::pfm_source: s.pfm_source = value; return true;
         case OptionId::pct_source: s.pct_source = value; return true;

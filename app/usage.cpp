@@ -50,6 +50,13 @@ void write_usage(std::FILE* out) {
     std::fputs(" -pct, --pct-source\t> palette conversion table (.CSV)\n", out);
     std::fputs(" -dpt, --dpt-source\t> dynamic point table (.CSV)\n", out);
     std::fputs("\n", out);
+    std::fputs(" --crop WxH+X+Y\t\t> use this part of the picture (source pixels)\n", out);
+    std::fputs(" --fit\t\t\t> stretch (default), fit (black bars), fill (centred crop)\n", out);
+    std::fputs(" --gamma\t\t> channel v -> v^(1/gamma), 0.2-5 (1)\n", out);
+    std::fputs(" --contrast\t\t> then spread around mid grey x (1+c), -1-1 (0)\n", out);
+    std::fputs(" --brightness\t\t> then + b, -1-1 (0)\n", out);
+    std::fputs(" --saturation\t\t> then spread around the pixel's grey x s, 0-2 (1)\n", out);
+    std::fputs("\n", out);
     std::fputs(" -cd, --colour-depth\t> st/3, ste/4\n", out);
     std::fputs(" -x, --xsize\t\t> image width (320)\n", out);
     std::fputs(" -y, --ysize\t\t> image height (200)\n", out);

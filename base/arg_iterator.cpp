@@ -63,6 +63,12 @@ const std::vector<OptionSpec>& option_table() {
         {"--ysize", OptionId::ysize, true},
         {"-o", OptionId::outfile, true},
         {"--spd", OptionId::samples_per_degree, true, true},
+        {"--fit", OptionId::fit, true, true},
+        {"--crop", OptionId::crop, true, true},
+        {"--brightness", OptionId::brightness, true, true, true},
+        {"--contrast", OptionId::contrast, true, true, true},
+        {"--saturation", OptionId::saturation, true, true},
+        {"--gamma", OptionId::gamma, true, true},
     };
     return table;
 }

@@ -55,6 +55,19 @@ struct ConversionSettings {
     // Whether -dt and -dl were given: method 7 brings its own input dither otherwise.
     bool dither_type_given = false;
     bool dither_level_given = false;
+    // Framing and tone of the loaded picture (all off by default): how it
+    // fills the screen (0 stretch, 1 fit with black bars, 2 fill with a
+    // centred crop), a crop in source pixels, and tone adjustments.
+    int32_t fit_mode = 0;
+    bool crop_given = false;
+    int32_t crop_width = 0;
+    int32_t crop_height = 0;
+    int32_t crop_x = 0;
+    int32_t crop_y = 0;
+    float brightness = 0.0f;  // -1 to 1, added
+    float contrast = 0.0f;    // -1 to 1: the spread around mid grey times 1 + contrast
+    float saturation = 1.0f;  // 0 to 2: the spread around the pixel's grey times saturation
+    float gamma = 1.0f;       // 0.2 to 5: each channel v becomes v ^ (1 / gamma)
     std::string pfm_source;
     std::string pct_source;
     std::string dpt_source;

@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/deep_pixels.h"
+#include "source/framing.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
 
@@ -41,8 +42,9 @@ bool bring_to_screen_size(TSLImage& image) {
         return true;
     }
     if (settings().verbose) std::printf("...resizing to %d x %d... ", image.xsize, image.ysize);
-    // width and height scale independently: the whole display area is filled
-    Bitmap rescaled(FreeImage_Rescale(image.source_bitmap.get(), image.xsize, image.ysize, FILTER_BILINEAR));
+    // stretched (the default), width and height scale independently: the
+    // whole display area is filled
+    Bitmap rescaled = fit_to_screen(image.source_bitmap.get(), image.xsize, image.ysize, settings().fit_mode);
     if (!rescaled) {
         verbose_text("...failed!\n");
         return false;
@@ -52,12 +54,31 @@ bool bring_to_screen_size(TSLImage& image) {
     return true;
 }
 
+// The crop and tone the settings ask for, on the 24-bit picture.
+bool frame_and_tone(TSLImage& image) {
+    const ConversionSettings& s = settings();
+    bool fits = true;
+    Bitmap cropped = crop_source(image.source_bitmap.get(), s, fits);
+    if (!fits) {
+        std::printf("error - crop %dx%d+%d+%d lies outside the %u x %u picture\n", s.crop_width, s.crop_height,
+                    s.crop_x, s.crop_y, FreeImage_GetWidth(image.source_bitmap.get()),
+                    FreeImage_GetHeight(image.source_bitmap.get()));
+        return false;
+    }
+    if (s.crop_given) {
+        if (!cropped) return false;
+        image.source_bitmap = std::move(cropped);
+    }
+    adjust_tone(image.source_bitmap.get(), s);
+    return true;
+}
+
 }  // namespace
 
 bool sanitise_source(TSLImage& image) {
     if (!image.source_bitmap) return false;
     image_io();
-    return bring_to_24_bits(image) && bring_to_screen_size(image);
+    return bring_to_24_bits(image) && frame_and_tone(image) && bring_to_screen_size(image);
 }
 
 bool write_reference_png(TSLImage& image, const std::string& path) {

@@ -149,7 +149,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcceptedNumberOption,
                                          NumberCase{{"-m", "7", "-dl", "0.25"}, &ConversionSettings::dither_level, 0.25f},
                                          NumberCase{{"--spd=64"}, &ConversionSettings::samples_per_degree, 64.0f},
                                          NumberCase{{"--spd", "1"}, &ConversionSettings::samples_per_degree, 1.0f},
-                                         NumberCase{{}, &ConversionSettings::samples_per_degree, 16.0f}),
+                                         NumberCase{{}, &ConversionSettings::samples_per_degree, 16.0f},
+                                         NumberCase{{"--brightness", "-0.25"}, &ConversionSettings::brightness, -0.25f},
+                                         NumberCase{{"--contrast=1"}, &ConversionSettings::contrast, 1.0f},
+                                         NumberCase{{"--saturation", "0"}, &ConversionSettings::saturation, 0.0f},
+                                         NumberCase{{"--gamma", "2.2"}, &ConversionSettings::gamma, 2.2f},
+                                         NumberCase{{}, &ConversionSettings::gamma, 1.0f}),
                          [](const testing::TestParamInfo<AcceptedNumberOption::ParamType>& info) {
                              const auto& p = info.param;
                              return test::readable_case_name(info.index, test::joined(p.args));
@@ -214,11 +219,39 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{{"--spd", "0.5", "a.jpg"}, "error - invalid samples per degree: 0.5 (range 1 -> 64)\n"},
         RejectedCase{{"--spd=65", "a.jpg"}, "error - invalid samples per degree: 65 (range 1 -> 64)\n"},
         RejectedCase{{"--spd", "far", "a.jpg"}, "error - invalid samples per degree: far (range 1 -> 64)\n"},
+        RejectedCase{{"--fit", "squash", "a.jpg"}, "error - invalid fit: squash (stretch, fit or fill)\n"},
+        RejectedCase{{"--fi", "fit", "a.jpg"}, "error - invalid argument: --fi\n"},
+        RejectedCase{{"--crop", "10x10", "a.jpg"}, "error - invalid crop: 10x10 (WxH+X+Y)\n"},
+        RejectedCase{{"--crop", "0x10+0+0", "a.jpg"}, "error - invalid crop: 0x10+0+0 (WxH+X+Y)\n"},
+        RejectedCase{{"--crop", "10x10+0+0+", "a.jpg"}, "error - invalid crop: 10x10+0+0+ (WxH+X+Y)\n"},
+        RejectedCase{{"--crop", "123456x1+0+0", "a.jpg"}, "error - invalid crop: 123456x1+0+0 (WxH+X+Y)\n"},
+        RejectedCase{{"--crop", "10x10+-1+0", "a.jpg"}, "error - invalid crop: 10x10+-1+0 (WxH+X+Y)\n"},
+        RejectedCase{{"--brightness", "1.5", "a.jpg"}, "error - invalid brightness: 1.5 (range -1 -> 1)\n"},
+        RejectedCase{{"--contrast", "-2", "a.jpg"}, "error - invalid contrast: -2 (range -1 -> 1)\n"},
+        RejectedCase{{"--saturation", "-1", "a.jpg"}, "error - invalid argument: --saturation\n"},
+        RejectedCase{{"--saturation=2.5", "a.jpg"}, "error - invalid saturation: 2.5 (range 0 -> 2)\n"},
+        RejectedCase{{"--gamma", "0.1", "a.jpg"}, "error - invalid gamma: 0.1 (range 0.2 -> 5)\n"},
+        RejectedCase{{"--gamma", "nan", "a.jpg"}, "error - invalid gamma: nan (range 0.2 -> 5)\n"},
         RejectedCase{{"*.nothing-matches-this"}, "error globbing files\n"}),
                          [](const testing::TestParamInfo<RejectedOption::ParamType>& info) {
                              const auto& p = info.param;
                              return test::readable_case_name(info.index, test::joined(p.args));
                          });
+
+TEST(CommandLine, FramingIsStoredAsGiven) {
+    ConversionSettings s;
+    EXPECT_FALSE(parse(s, {"--crop", "10x20+3+4", "--fit", "fill", "a.jpg"}).stop);
+    EXPECT_TRUE(s.crop_given);
+    EXPECT_EQ(s.crop_width, 10);
+    EXPECT_EQ(s.crop_height, 20);
+    EXPECT_EQ(s.crop_x, 3);
+    EXPECT_EQ(s.crop_y, 4);
+    EXPECT_EQ(s.fit_mode, 2);
+    ConversionSettings defaults;
+    EXPECT_FALSE(parse(defaults, {"a.jpg"}).stop);
+    EXPECT_FALSE(defaults.crop_given);
+    EXPECT_EQ(defaults.fit_mode, 0);
+}
 
 TEST(CommandLine, InputsAndOptionsMixInAnyOrder) {
     ConversionSettings s;
@@ -242,7 +275,10 @@ TEST(CommandLine, HelpPrintsUsageBeforeLaterBadValuesAndWaitsForKey) {
     const std::string ending = " -s, --storage\t\t> output format 0-4\n\npress any key...\n";
     EXPECT_EQ(p.out.substr(p.out.size() - ending.size()), ending);
     EXPECT_NE(p.out.find("\n --spd\t\t\t> -m 7 viewing distance: samples a degree 1-64 (16)\n"), std::string::npos);
-    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 41);  // with the -j and --spd lines
+    EXPECT_NE(p.out.find("\n --fit\t\t\t> stretch (default), fit (black bars), fill (centred crop)\n"),
+              std::string::npos);
+    // with the -j and --spd lines, and the framing and tone block
+    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 48);
 }
 
 struct FatalCase {

@@ -1,0 +1,166 @@
+// Crop, tone and the ways a picture is brought to the screen size, on small
+// bitmaps whose every pixel is known.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+#include "source/framing.h"
+#include "source/image_io.h"
+
+namespace tsl {
+namespace {
+
+struct Rgb {
+    uint8_t red, green, blue;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << '(' << int{c.red} << ", " << int{c.green} << ", " << int{c.blue} << ')';
+}
+
+constexpr Rgb black{0, 0, 0}, red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0}, white{255, 255, 255};
+
+// A 24-bit bitmap from rows of colours, the top row first.
+Bitmap bitmap_of(const std::vector<std::vector<Rgb>>& rows) {
+    image_io();
+    const auto height = static_cast<int>(rows.size());
+    const auto width = static_cast<int>(rows.front().size());
+    Bitmap bitmap(FreeImage_Allocate(width, height, 24));
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
+        for (int x = 0; x < width; ++x, line += 3) {
+            line[FI_RGBA_RED] = rows[y][x].red;
+            line[FI_RGBA_GREEN] = rows[y][x].green;
+            line[FI_RGBA_BLUE] = rows[y][x].blue;
+        }
+    }
+    return bitmap;
+}
+
+std::vector<std::vector<Rgb>> rows_of(FIBITMAP* bitmap) {
+    const auto height = static_cast<int>(FreeImage_GetHeight(bitmap));
+    const auto width = static_cast<int>(FreeImage_GetWidth(bitmap));
+    std::vector<std::vector<Rgb>> rows(height, std::vector<Rgb>(width));
+    for (int y = 0; y < height; ++y) {
+        const BYTE* line = FreeImage_GetScanLine(bitmap, height - 1 - y);
+        for (int x = 0; x < width; ++x, line += 3) rows[y][x] = {line[FI_RGBA_RED], line[FI_RGBA_GREEN], line[FI_RGBA_BLUE]};
+    }
+    return rows;
+}
+
+std::vector<std::vector<Rgb>> filled(int width, int height, Rgb colour) {
+    return std::vector<std::vector<Rgb>>(height, std::vector<Rgb>(width, colour));
+}
+
+struct FitCase {
+    const char* name;
+    std::vector<std::vector<Rgb>> source;
+    int32_t mode;
+    std::vector<std::vector<Rgb>> screen;  // 4 x 4
+};
+
+const FitCase fit_cases[] = {
+    {"wide_picture_fitted_gets_bars_above_and_below", filled(4, 2, red), fit_whole,
+     {{black, black, black, black}, {red, red, red, red}, {red, red, red, red}, {black, black, black, black}}},
+    {"tall_picture_fitted_gets_bars_left_and_right", filled(2, 4, blue), fit_whole,
+     {{black, blue, blue, black}, {black, blue, blue, black}, {black, blue, blue, black}, {black, blue, blue, black}}},
+    {"wide_picture_filling_loses_its_sides",
+     {{green, green, red, red, blue, blue, white, white}, {green, green, red, red, blue, blue, white, white},
+      {green, green, red, red, blue, blue, white, white}, {green, green, red, red, blue, blue, white, white}},
+     fit_fill,
+     {{red, red, blue, blue}, {red, red, blue, blue}, {red, red, blue, blue}, {red, red, blue, blue}}},
+    {"picture_of_the_screens_shape_fills_it_whole", filled(8, 8, green), fit_fill, filled(4, 4, green)},
+    {"stretching_takes_the_whole_picture", filled(2, 8, white), fit_stretch, filled(4, 4, white)},
+};
+
+class FitToScreen : public testing::TestWithParam<FitCase> {};
+
+TEST_P(FitToScreen, GivesTheExpectedScreen) {
+    const Bitmap source = bitmap_of(GetParam().source);
+    const Bitmap screen = fit_to_screen(source.get(), 4, 4, GetParam().mode);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(rows_of(screen.get()), GetParam().screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FitToScreen, testing::ValuesIn(fit_cases),
+                         [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST(CropSource, TakesTheRectangleCountedFromTheTopLeft) {
+    const Bitmap source = bitmap_of({{red, red, green, green}, {red, red, green, green}, {blue, blue, white, white}});
+    ConversionSettings s;
+    s.crop_given = true;
+    s.crop_width = 2, s.crop_height = 2, s.crop_x = 2, s.crop_y = 1;
+    bool fits = false;
+    const Bitmap cropped = crop_source(source.get(), s, fits);
+    ASSERT_TRUE(fits);
+    ASSERT_TRUE(cropped);
+    EXPECT_EQ(rows_of(cropped.get()), (std::vector<std::vector<Rgb>>{{green, green}, {white, white}}));
+}
+
+TEST(CropSource, ARectangleReachingPastTheEdgeDoesNotFit) {
+    const Bitmap source = bitmap_of(filled(4, 3, red));
+    ConversionSettings s;
+    s.crop_given = true;
+    s.crop_width = 2, s.crop_height = 3, s.crop_x = 3, s.crop_y = 0;
+    bool fits = true;
+    EXPECT_FALSE(crop_source(source.get(), s, fits));
+    EXPECT_FALSE(fits);
+    s.crop_x = 2;
+    EXPECT_TRUE(crop_source(source.get(), s, fits));
+    EXPECT_TRUE(fits);
+}
+
+TEST(CropSource, WithoutACropTheBitmapStays) {
+    const Bitmap source = bitmap_of(filled(4, 3, red));
+    bool fits = false;
+    EXPECT_FALSE(crop_source(source.get(), ConversionSettings{}, fits));
+    EXPECT_TRUE(fits);
+}
+
+struct ToneCase {
+    const char* name;
+    float brightness, contrast, saturation, gamma;
+    Rgb before, after;
+};
+
+// The expectations are worked out by hand from the definitions: each channel
+// v in 0..1 becomes v^(1/gamma), then (v - 0.5)(1 + contrast) + 0.5, then
+// + brightness; then each channel moves from the pixel's grey (0.2126 R +
+// 0.7152 G + 0.0722 B) by the saturation; clamped, rounded to 1/255.
+const ToneCase tone_cases[] = {
+    {"brightness_adds", 0.2f, 0, 1, 1, {100, 0, 255}, {151, 51, 255}},
+    {"brightness_minus_one_is_black", -1, 0, 1, 1, {255, 128, 7}, {0, 0, 0}},
+    {"contrast_minus_one_is_mid_grey", 0, -1, 1, 1, {0, 77, 255}, {128, 128, 128}},
+    {"contrast_half_widens_the_spread", 0, 0.5f, 1, 1, {64, 128, 192}, {32, 128, 224}},
+    {"gamma_two_is_the_square_root", 0, 0, 1, 2, {64, 0, 255}, {128, 0, 255}},
+    {"saturation_zero_is_the_grey", 0, 0, 0, 1, {255, 0, 0}, {54, 54, 54}},
+    {"saturation_two_doubles_the_colour", 0, 0, 2, 1, {128, 100, 100}, {150, 94, 94}},
+};
+
+class AdjustTone : public testing::TestWithParam<ToneCase> {};
+
+TEST_P(AdjustTone, GivesTheHandWorkedColour) {
+    const ToneCase& c = GetParam();
+    Bitmap bitmap = bitmap_of({{c.before}});
+    ConversionSettings s;
+    s.brightness = c.brightness, s.contrast = c.contrast, s.saturation = c.saturation, s.gamma = c.gamma;
+    EXPECT_TRUE(adjust_tone(bitmap.get(), s));
+    EXPECT_EQ(rows_of(bitmap.get())[0][0], c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AdjustTone, testing::ValuesIn(tone_cases),
+                         [](const testing::TestParamInfo<ToneCase>& info) { return std::string(info.param.name); });
+
+TEST(AdjustTone, NeutralValuesLeaveEveryPixel) {
+    Bitmap bitmap = bitmap_of({{red, {1, 2, 3}, {250, 128, 77}}});
+    const auto before = rows_of(bitmap.get());
+    EXPECT_FALSE(adjust_tone(bitmap.get(), ConversionSettings{}));
+    EXPECT_EQ(rows_of(bitmap.get()), before);
+}
+
+}  // namespace
+}  // namespace tsl
