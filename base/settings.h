@@ -80,10 +80,31 @@ struct ConversionSettings {
     std::vector<ConversionTask> tasks;
 };
 
-// The process-wide instance.
+// The settings of the conversion running on this thread: those a
+// SettingsBinding made current here, else the process-wide instance (which
+// the command line fills for tsl5).
 ConversionSettings& settings();
 
-// Puts the record back to its defaults (tests run many parses in one process).
+// Puts the process-wide record back to its defaults (tests run many parses
+// in one process).
 void reset_settings();
+
+// Makes `bound` the settings of this thread for the binding's life, so that
+// conversions with different settings can run side by side in one process.
+// The conversion only reads them; they must outlive the binding.
+class SettingsBinding {
+public:
+    explicit SettingsBinding(ConversionSettings* bound);
+    ~SettingsBinding();
+    SettingsBinding(const SettingsBinding&) = delete;
+    SettingsBinding& operator=(const SettingsBinding&) = delete;
+
+private:
+    ConversionSettings* previous_;
+};
+
+// The settings bound on this thread, or nothing (for handing them on to a
+// thread the conversion starts).
+ConversionSettings* bound_settings();
 
 }  // namespace tsl

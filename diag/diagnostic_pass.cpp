@@ -6,11 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/messages.h"
 #include "base/settings.h"
 #include "diag/diagnostic_unit.h"
-#include "source/pixel_writer.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
+#include "source/pixel_writer.h"
 
 namespace tsl {
 
@@ -101,7 +102,7 @@ void for_measured_pixels(const TSLImage& image, Visit visit) {
 }
 
 void announce(const char* line) {
-    if (!settings().quiet) std::puts(line);
+    if (!settings().quiet) say_line(line);
 }
 
 }  // namespace
@@ -152,7 +153,7 @@ void TSLImage::draw_final_diagnostic() {
 }
 
 void TSLImage::run_diagnostics() {
-    std::puts("performing diagnostic passes...");
+    say_line("performing diagnostic passes...");
     build_diagnostic_units();
     for (const auto& measure : diagnostic_units) run_measure(*measure);
     if (field_count > 1) {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/messages.h"
 #include "diag/diagnostic_unit.h"
 #include "source/image_io.h"
 
@@ -74,7 +75,7 @@ void DiagnosticUnit_Bias::report(FIBITMAP* bitmap) {
     save(bitmap);
     const double bias = sum / count;
     measured_bias() = bias;
-    std::printf("Bias   = %.6f / 255 (%.4f%%)\n", bias * 255, bias * 100);
+    say("Bias   = %.6f / 255 (%.4f%%)\n", bias * 255, bias * 100);
 }
 
 void DiagnosticUnit_Range::accumulate(FIBITMAP*, int16_t, int16_t, double shown_red, double shown_green,
@@ -97,10 +98,10 @@ void DiagnosticUnit_Range::accumulate(FIBITMAP*, int16_t, int16_t, double shown_
 void DiagnosticUnit_Range::report(FIBITMAP*) {
     const double upper = upper_count > 0 ? 255 * upper_sum / upper_count : 0.0;
     const double lower = lower_count > 0 ? 255 * lower_sum / lower_count : 0.0;
-    std::printf("uRange = %.6f / 255 (%.4f%%)\n", upper, upper / 255 * 100);
-    std::printf("lRange = %.6f / 255 (%.4f%%)\n", lower, lower / 255 * 100);
+    say("uRange = %.6f / 255 (%.4f%%)\n", upper, upper / 255 * 100);
+    say("lRange = %.6f / 255 (%.4f%%)\n", lower, lower / 255 * 100);
     if (std::fabs(upper_sum) > balance_threshold && std::fabs(lower_sum) > balance_threshold) {
-        std::printf("nRange = %.6f\n", upper / lower);
+        say("nRange = %.6f\n", upper / lower);
     }
 }
 
@@ -121,7 +122,7 @@ void DiagnosticUnit_LinERR::accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, d
 
 void DiagnosticUnit_LinERR::report(FIBITMAP* bitmap) {
     save(bitmap);
-    std::printf("LinERR(%s) = %.6f%%\n", mode_name(), 100 * sum / count);
+    say("LinERR(%s) = %.6f%%\n", mode_name(), 100 * sum / count);
 }
 
 void DiagnosticUnit_VecERR::accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green,
@@ -136,7 +137,7 @@ void DiagnosticUnit_VecERR::accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, d
 
 void DiagnosticUnit_VecERR::report(FIBITMAP* bitmap) {
     save(bitmap);
-    std::printf("VecERR(%s) = %.6f%%\n", mode_name(), 100 * sum / count);
+    say("VecERR(%s) = %.6f%%\n", mode_name(), 100 * sum / count);
 }
 
 void DiagnosticUnit_SquERR::accumulate(FIBITMAP*, int16_t, int16_t, double shown_red, double shown_green,
@@ -149,7 +150,7 @@ void DiagnosticUnit_SquERR::accumulate(FIBITMAP*, int16_t, int16_t, double shown
 
 // The square root of the total divided by the count, as the figure has always been given.
 void DiagnosticUnit_SquERR::report(FIBITMAP*) {
-    std::printf("SquERR(%s) = %.8f\n", mode_name(), std::sqrt(sum) / count);
+    say("SquERR(%s) = %.8f\n", mode_name(), std::sqrt(sum) / count);
 }
 
 }  // namespace tsl

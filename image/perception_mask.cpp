@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
@@ -44,7 +45,7 @@ uint8_t scale_to_byte(float value) {
 }
 
 bool read_user_mask(TSLImage& image, const std::string& path) {
-    if (settings().verbose) std::printf("reading user defined perception filter mask... [%s]\n", path.c_str());
+    if (settings().verbose) say("reading user defined perception filter mask... [%s]\n", path.c_str());
     Bitmap picture = image_io().load_png(path);
     if (!picture) return false;
     if (static_cast<int32_t>(FreeImage_GetWidth(picture.get())) != image.xsize ||
@@ -132,7 +133,7 @@ void draw_preview(TSLImage& image) {
 
 void build_internal_mask(TSLImage& image) {
     const ConversionSettings& s = settings();
-    if (s.verbose) std::puts("generating internal perception filter mask...");
+    if (s.verbose) say_line("generating internal perception filter mask...");
     internal_mask(image.source_rgb(), image.xsize, image.ysize, image.pfm_mask.get());
     if (!image.work_bitmap) return;
     draw_preview(image);
@@ -202,7 +203,7 @@ void TSLImage::create_perception_filter() {
         return;
     }
     if (!read_user_mask(*this, path)) {
-        std::printf("warning - could not read perception filter mask [%s] - using the internal mask\n", path.c_str());
+        say("warning - could not read perception filter mask [%s] - using the internal mask\n", path.c_str());
         build_internal_mask(*this);
     }
 }

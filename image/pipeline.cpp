@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/console.h"
+#include "base/messages.h"
 #include "base/settings.h"
 #include "image/planar.h"
 #include "image/tslimage.h"
@@ -43,10 +44,10 @@ bool TSLImage::generate() {
         work_bitmap.reset(FreeImage_Allocate(xsize, ysize, 24, 0, 0, 0));
     }
     if (s.method > last_unweighted_method) {
-        if (s.verbose) std::puts("creating perception filter...");
+        if (s.verbose) say_line("creating perception filter...");
         create_perception_filter();
     }
-    if (s.verbose) std::puts("generating image...");
+    if (s.verbose) say_line("generating image...");
     create_error_unit();
     return convert();
 }
@@ -63,11 +64,13 @@ bool TSLImage::convert() {
         ++iteration;
     }
     for (int i = iteration; i < settings().error_iters; ++i) {
-        if (s.verbose && s.error_iters > 1) std::printf("error iteration %d... \n", i);
+        if (s.verbose && s.error_iters > 1) say("error iteration %d... \n", i);
         if (error_unit) error_unit->set_iteration(static_cast<int16_t>(i), static_cast<int16_t>(s.error_iters));
         for (int f = 0; f < field_count; ++f) {
             if (error_unit) error_unit->begin_field(static_cast<int16_t>(f));
             reduce_field(chunkybuffer[f].get(), palettebuffer[f].get(), f);
+            if (stop_requested()) return false;
+            report_progress(static_cast<double>(i * field_count + f + 1) / (s.error_iters * field_count));
         }
         if (s.method == eye_search_method && i == s.error_iters - 1) search_for_the_eye();
         if (s.diagnostics) run_diagnostics();
@@ -83,12 +86,12 @@ bool TSLImage::convert() {
 // show the finished screen.
 void TSLImage::search_for_the_eye() {
     const ConversionSettings& s = settings();
-    if (s.verbose) std::puts("searching pixels and palettes for the eye...");
+    if (s.verbose) say_line("searching pixels and palettes for the eye...");
     EyeSearchSettings search;
     search.samples_per_degree = s.samples_per_degree;
     const EyeSearchReport report = tsl::search_for_the_eye(*this, search);
     if (s.verbose) {
-        std::printf("eye error %.1f -> %.1f: %d pixel passes, %lld pixel changes, %lld entry moves\n", report.first_cost,
+        say("eye error %.1f -> %.1f: %d pixel passes, %lld pixel changes, %lld entry moves\n", report.first_cost,
                     report.last_cost, report.pixel_passes, static_cast<long long>(report.pixel_changes),
                     static_cast<long long>(report.entry_moves));
     }
@@ -120,7 +123,9 @@ void TSLImage::reduce_fields_side_by_side() {
         second_error->begin_field(1);
     }
 
+    const ConversionContext context = current_conversion_context();
     auto reduce_second = [&] {
+        const ContextBinding in_this_conversion(context);
         second_reduce->reduce(chunkybuffer[1].get(), palettebuffer[1].get(), settings().pct_table,
                               settings().dpt_table);
     };

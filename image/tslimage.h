@@ -71,7 +71,9 @@ public:
     void draw_final_diagnostic();
 
     // Formats the finished screen and writes it to `path`.
-    bool write_output(const std::string& path);
+    // The picture file, written to `path` or, with `file_in_memory`, there
+    // (the messages name `path` all the same).
+    bool write_output(const std::string& path, std::vector<uint8_t>* file_in_memory = nullptr);
 
     // The sanitised source as plain top-down RGB bytes (three per pixel),
     // made from source_bitmap on first use.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "base/messages.h"
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "output/file_replace.h"
@@ -49,7 +50,7 @@ private:
 };
 
 void verbose_line(const char* text) {
-    if (settings().verbose) std::puts(text);
+    if (settings().verbose) say_line(text);
 }
 
 FieldSections PictureFormatter::field(int f) const {
@@ -154,12 +155,12 @@ bool PictureFormatter::format(bool two_fields, uint16_t* bitmap_delta, uint16_t*
 bool write_file(const std::string& path, const uint8_t* data, size_t length) {
     FileReplacement file;
     if (!file.open(path)) {
-        std::printf("error creating output file! [%s]\n", path.c_str());
+        say("error creating output file! [%s]\n", path.c_str());
         return false;
     }
-    if (settings().verbose) std::printf("writing output file [%s]\n", path.c_str());
+    if (settings().verbose) say("writing output file [%s]\n", path.c_str());
     if (!file.write_all_and_commit(data, length)) {
-        std::printf("error writing output file! check disk space... [%s]\n", path.c_str());
+        say("error writing output file! check disk space... [%s]\n", path.c_str());
         return false;
     }
     return true;
@@ -167,10 +168,10 @@ bool write_file(const std::string& path, const uint8_t* data, size_t length) {
 
 }  // namespace
 
-bool TSLImage::write_output(const std::string& path) {
+bool TSLImage::write_output(const std::string& path, std::vector<uint8_t>* file_in_memory) {
     const ConversionSettings& s = settings();
     const bool two_fields = field_count >= 2 || s.fieldmode == shared_bitmap_mode;
-    if (s.verbose) std::printf("formatting data for output [%s]\n", path.c_str());
+    if (s.verbose) say("formatting data for output [%s]\n", path.c_str());
 
     const size_t palette_words = static_cast<size_t>(palettebuffer_words - nskips * palette_size);
     // The formatter writes the file from the front and reads back only what it
@@ -192,10 +193,13 @@ bool TSLImage::write_output(const std::string& path) {
     bitmap_delta.reset();
     palette_delta.reset();
 
-    if (!s.quiet) std::printf("creating output file [%s]\n", path.c_str());
+    if (!s.quiet) say("creating output file [%s]\n", path.c_str());
     bool result = false;
     if (!formatted || file_length == 0) {
-        std::puts("error formatting output file!");
+        say_line("error formatting output file!");
+    } else if (file_in_memory != nullptr) {
+        file_in_memory->assign(file_buffer.get(), file_buffer.get() + file_length);
+        result = true;
     } else {
         result = write_file(path, file_buffer.get(), static_cast<size_t>(file_length));
     }

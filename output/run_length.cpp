@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/console.h"
+#include "base/messages.h"
 #include "base/settings.h"
 
 namespace tsl {
@@ -133,7 +134,7 @@ bool verify(const uint8_t* section, const Unit* units, size_t count) {
         const char* form = code.is_run ? "run" : "block";
         const size_t next = offset + code.count * unit_size;
         if (next > size_in) {
-            std::printf("overrun failure @ [%s] code=%u, offset=%zu, runsize=%zu, overrun=%zu\n", form, i, offset,
+            say("overrun failure @ [%s] code=%u, offset=%zu, runsize=%zu, overrun=%zu\n", form, i, offset,
                         code.count, next - size_in);
             offset = next;
             break;
@@ -142,9 +143,9 @@ bool verify(const uint8_t* section, const Unit* units, size_t count) {
         for (size_t r = 0; r < code.count; ++r) {
             const Unit decoded = get_unit<Unit>(body + (code.is_run ? 0 : r * unit_size));
             if (decoded != expected[r]) {
-                std::printf("chksum failure @ [%s] code=%u, offset=%zu, runsize=%zu, runpos=%zu\n", form, i, offset,
+                say("chksum failure @ [%s] code=%u, offset=%zu, runsize=%zu, runpos=%zu\n", form, i, offset,
                             code.count, r);
-                std::printf("error - decompression verify failed checksum: sizein=%zu, sizeout=%zu\n", size_in, offset);
+                say("error - decompression verify failed checksum: sizein=%zu, sizeout=%zu\n", size_in, offset);
                 return false;
             }
         }
@@ -152,7 +153,7 @@ bool verify(const uint8_t* section, const Unit* units, size_t count) {
         offset = next;
     }
     if (offset != size_in) {
-        std::printf("error - decompression verify failed bounds: sizein=%zu, sizeout=%zu\n", size_in, offset);
+        say("error - decompression verify failed bounds: sizein=%zu, sizeout=%zu\n", size_in, offset);
         return false;
     }
     return true;
@@ -191,7 +192,7 @@ size_t compress_bitmap(const uint16_t* framebuffer, size_t words, uint8_t* dest,
     reorder_planes(framebuffer, words, reordered.get());
     const size_t length = encode_bytes(reordered.get(), words * 2, dest);
     if (!verify_section) return length;
-    if (settings().verbose) std::puts("verifying...");
+    if (settings().verbose) say_line("verifying...");
     return verify_bytes(dest, reordered.get(), words * 2) ? length : 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "base/messages.h"
 #include "base/settings.h"
 #include "units/error_unit.h"
 
@@ -22,7 +23,7 @@ ReduceUnit_3_BIN_BALANCER::ReduceUnit_3_BIN_BALANCER(TSLImage& image, int field,
     : ReduceUnit_INDIRECT_ANALYTICAL(image, field),
       bin_count(colours_per_line * height),
       quality(quality) {
-    std::printf("ps: %d, nb: %d\n", colours_per_line, bin_count);
+    say("ps: %d, nb: %d\n", colours_per_line, bin_count);
     bins_.reset(allocate_or_fail<Bin>(static_cast<size_t>(bin_count), "colour reduction bins"));
     // only the first `count` references of a bin and links of a pixel are ever read
     refs_.reset(allocate_uncleared_or_fail<Reference>(static_cast<size_t>(bin_count) * max_pixel_references,
@@ -45,7 +46,7 @@ void ReduceUnit_3_BIN_BALANCER::build_palettes() {
 void ReduceUnit_3_BIN_BALANCER::prepare() {
     if (settings().verbose) {
         const bool high = quality == BalanceQuality::high;
-        std::printf("reducing field %d of %d / method %d (balancing solver / Q:%s)...\n", field, field_count,
+        say("reducing field %d of %d / method %d (balancing solver / Q:%s)...\n", field, field_count,
                     high ? 6 : 3, high ? "HIGH" : "LOW");
     }
     std::fill(bins_.get(), bins_.get() + bin_count, Bin{0, 0});
@@ -182,8 +183,8 @@ void ReduceUnit_3_BIN_BALANCER::balance() {
     const bool verbose = settings().verbose;
     int cycle = 1;
     if (verbose) {
-        std::puts("iteratively reducing bins...");
-        std::printf("\riteration %2d", cycle);
+        say_line("iteratively reducing bins...");
+        say("\riteration %2d", cycle);
         std::fflush(stdout);
     }
     compute_all_sums();
@@ -191,14 +192,14 @@ void ReduceUnit_3_BIN_BALANCER::balance() {
         if (cycle == 1 || quality == BalanceQuality::low) {
             for (int32_t b = 0; b < bin_count; ++b) update_bin_cost(b);
         }
-        if (balance_step()) break;
+        if (balance_step() || stop_requested()) break;  // a stopped conversion's result is not used
         ++cycle;
         if (verbose) {
-            std::printf("\riteration %2d", cycle);
+            say("\riteration %2d", cycle);
             std::fflush(stdout);
         }
     }
-    if (verbose) std::printf("\n");
+    if (verbose) say("\n");
 }
 
 void ReduceUnit_3_BIN_BALANCER::bins_to_palette() {
@@ -233,12 +234,12 @@ void ReduceUnit_3_BIN_BALANCER::remap_pixels() {
         remap_preassigned();
         return;
     }
-    if (s.verbose) std::puts("remapping pixels using best match...");
+    if (s.verbose) say_line("remapping pixels using best match...");
     remap_best_match();
 }
 
 void ReduceUnit_3_BIN_BALANCER::remap_preassigned() {
-    if (settings().verbose) std::puts("remapping pixels using preassigned indices...");
+    if (settings().verbose) say_line("remapping pixels using preassigned indices...");
     for (uint32_t pixel = 0; pixel < pixel_count; ++pixel) {
         if (link_count[pixel] <= 0) continue;
         const uint8_t slot = bins_[candidates_[size_t{pixel} * max_links_per_pixel]].slot;

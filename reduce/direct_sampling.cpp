@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/messages.h"
 #include "base/settings.h"
 #include "units/error_unit.h"
 
@@ -44,7 +45,7 @@ void ReduceUnit_DIRECT_SAMPLING::remap_pixels() {
 
 void ReduceUnit_DIRECT_SAMPLING::print_method_line(int method, const char* name) const {
     if (settings().verbose) {
-        std::printf("reducing field %d of %d / method %d (%s)...\n", field, field_count, method, name);
+        say("reducing field %d of %d / method %d (%s)...\n", field, field_count, method, name);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/messages.h"
 #include "reduce/reduce_unit.h"
 
 namespace tsl {
@@ -79,13 +80,13 @@ void ReduceUnit_INDIRECT_ANALYTICAL::sample_and_link(LinkFunction link) {
 template <typename AddLink>
 void ReduceUnit_INDIRECT_ANALYTICAL::link_pixels_to_entries(AddLink add) {
     const bool verbose = verbose_output();
-    if (verbose) std::puts("generating colour bins...");
+    if (verbose) say_line("generating colour bins...");
     int max_refs = 0;
     sample_and_link([&](uint32_t pixel, int32_t entry, int slot) {
         const int count = add(pixel, entry, slot);
         if (count > max_refs) max_refs = count;
     });
-    if (verbose) std::printf("max pixel refs per bin = %d\n", max_refs);
+    if (verbose) say("max pixel refs per bin = %d\n", max_refs);
 }
 
 }  // namespace tsl

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/messages.h"
 #include "base/settings.h"
 
 namespace tsl {
@@ -46,7 +47,7 @@ void ReduceUnit_5_SOM::remap_pixels() { remap_best_match(); }
 
 void ReduceUnit_5_SOM::prepare() {
     if (settings().verbose) {
-        std::printf("reducing field %d of %d / method 5 (self organising network / map)...\n", field, field_count);
+        say("reducing field %d of %d / method 5 (self organising network / map)...\n", field, field_count);
     }
     std::fill(neurons_.get(), neurons_.get() + neuron_count, Neuron{});
     prepare_pixels();
@@ -85,6 +86,7 @@ void ReduceUnit_5_SOM::train() {
     shuffle_generator().seed(seed_generator());
     const int iterations = 1 << s.nn_depth;
     for (int i = 0; i < iterations; ++i) {
+        if (stop_requested()) break;  // the conversion is abandoned: its result is not used
         for (uint32_t k = 1; k < count; ++k) std::swap(order[k], order[random_below(k + 1)]);
         const double t = static_cast<double>(i) / iterations;
         const double alpha = 0.5 * double(s.nn_rate) * std::exp(-1.5 * t);
@@ -94,13 +96,13 @@ void ReduceUnit_5_SOM::train() {
         for (uint32_t k = 0; k < presented; ++k) present(order[k]);
         update_neurons(alpha);
     }
-    std::printf("\n");
+    say("\n");
 }
 
 void ReduceUnit_5_SOM::print_progress(int iteration, int iterations, double radius, double alpha) {
-    std::printf("\riteration:%5d/%5d, radius(%.3f), alpha(%.6f), ", iteration, iterations, radius, alpha);
+    say("\riteration:%5d/%5d, radius(%.3f), alpha(%.6f), ", iteration, iterations, radius, alpha);
     neurons_to_palette();
-    std::printf("sqerr:%.2f     ", field_error());
+    say("sqerr:%.2f     ", field_error());
     std::fflush(stdout);
 }
 

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 
+#include "base/messages.h"
 #include "base/settings.h"
 #include "image/perception_mask.h"
 #include "image/tslimage.h"
@@ -116,7 +117,7 @@ void ReduceUnit_7_REFINED::move_entries() {
 
 void ReduceUnit_7_REFINED::build_palettes() {
     ReduceUnit_4_SCAN_SUBDIVISION2::build_palettes();
-    if (settings().verbose) std::printf("refining field %d palettes...\n", field);
+    if (settings().verbose) say("refining field %d palettes...\n", field);
     sample_wanted_colours();
     std::vector<uint16_t> best(palettebuffer, palettebuffer + palette_words_);
     double best_error = DBL_MAX;

@@ -1,9 +1,12 @@
 #include "source/image_io.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
+#include "base/messages.h"
 #include "base/settings.h"
 #include "source/deferred_decoders.h"
 #include "source/half_floats.h"
@@ -15,23 +18,27 @@ namespace {
 // TARGA option that delivers 16- and 32-bit pictures as 24-bit RGB.
 constexpr int targa_load_rgb888 = 1;
 
+// Opened and closed under the lock; once open, read without it (a program
+// converting on several threads keeps the library open throughout).
+std::mutex open_lock;
 std::unique_ptr<ImageIO> open_handle;
+std::atomic<ImageIO*> open_library{nullptr};
 
 // Library warnings and errors, printed as plain text: a per-cent sign in the
 // message (from a file name, say) must not be taken as a format.
 void report_library_message(FREE_IMAGE_FORMAT format, const char* message) {
-    std::fputs("\n*** ", stdout);
+    say_text("\n*** ");
     if (format != FIF_UNKNOWN) {
         const char* name = FreeImage_GetFormatFromFIF(format);
-        std::fputs(name != nullptr ? name : "", stdout);
-        std::fputs(" Format\n", stdout);
+        say_text(name != nullptr ? name : "");
+        say_text(" Format\n");
     }
-    std::fputs(message != nullptr ? message : "", stdout);
-    std::fputs(" ***\n", stdout);
+    say_text(message != nullptr ? message : "");
+    say_text(" ***\n");
 }
 
 Bitmap load(FREE_IMAGE_FORMAT format, const char* kind, const std::string& path, int flags) {
-    if (settings().verbose) std::printf("loading %s: %s\n", kind, path.c_str());
+    if (settings().verbose) say("loading %s: %s\n", kind, path.c_str());
     return Bitmap(FreeImage_Load(format, path.c_str(), flags));
 }
 
@@ -47,13 +54,13 @@ ImageIO::ImageIO() {
     keep_half_float_table();
     FreeImage_Initialise(TRUE);
     version_ = FreeImage_GetVersion();
-    if (!settings().quiet) std::printf("opened FreeImage... [%s]\n", version_.c_str());
+    if (!settings().quiet) say("opened FreeImage... [%s]\n", version_.c_str());
     FreeImage_SetOutputMessage(report_library_message);
 }
 
 ImageIO::~ImageIO() {
     FreeImage_DeInitialise();
-    if (!settings().quiet) std::puts("closed FreeImage...");
+    if (!settings().quiet) say_line("closed FreeImage...");
 }
 
 Bitmap ImageIO::load_jpg(const std::string& path) const { return load(FIF_JPEG, "jpg", path, 0); }
@@ -83,12 +90,21 @@ bool ImageIO::save_png(FIBITMAP* bitmap, const std::string& path) const {
 }
 
 ImageIO& image_io() {
-    if (!open_handle) open_handle = std::make_unique<ImageIO>();
+    if (ImageIO* open = open_library.load(std::memory_order_acquire)) return *open;
+    const std::lock_guard<std::mutex> hold(open_lock);
+    if (!open_handle) {
+        open_handle = std::make_unique<ImageIO>();
+        open_library.store(open_handle.get(), std::memory_order_release);
+    }
     return *open_handle;
 }
 
-void close_image_io() { open_handle.reset(); }
+void close_image_io() {
+    const std::lock_guard<std::mutex> hold(open_lock);
+    open_library.store(nullptr, std::memory_order_release);
+    open_handle.reset();
+}
 
-bool image_io_is_open() { return open_handle != nullptr; }
+bool image_io_is_open() { return open_library.load(std::memory_order_acquire) != nullptr; }
 
 }  // namespace tsl

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "base/console.h"
+#include "base/messages.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
@@ -25,7 +26,7 @@ int32_t picture_file_type(const std::string& path) {
 
 bool load_source(TSLImage& image, int32_t type) {
     if (type > source_detected) {
-        std::printf("error - unknown image type (%d)\n", type);
+        say("error - unknown image type (%d)\n", type);
         wait_for_key();
         exit_process(1);
     }

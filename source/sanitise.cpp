@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "base/messages.h"
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/deep_pixels.h"
@@ -12,12 +13,12 @@ namespace tsl {
 namespace {
 
 void verbose_text(const char* text) {
-    if (settings().verbose) std::fputs(text, stdout);
+    if (settings().verbose) say_text(text);
 }
 
 bool bring_to_24_bits(TSLImage& image) {
     const unsigned bpp = FreeImage_GetBPP(image.source_bitmap.get());
-    if (settings().verbose) std::printf("check colour depth: %u ", bpp);
+    if (settings().verbose) say("check colour depth: %u ", bpp);
     if (bpp != 24) {
         verbose_text("...converting to 24bit RGB... ");
         // Deeper channels are rounded to 8 bits here; the library would drop their low bits.
@@ -36,12 +37,12 @@ bool bring_to_24_bits(TSLImage& image) {
 bool bring_to_screen_size(TSLImage& image) {
     const unsigned width = FreeImage_GetWidth(image.source_bitmap.get());
     const unsigned height = FreeImage_GetHeight(image.source_bitmap.get());
-    if (settings().verbose) std::printf("check dimensions: %u x %u ", width, height);
+    if (settings().verbose) say("check dimensions: %u x %u ", width, height);
     if (width == static_cast<unsigned>(image.xsize) && height == static_cast<unsigned>(image.ysize)) {
         verbose_text("...ok.\n");
         return true;
     }
-    if (settings().verbose) std::printf("...resizing to %d x %d... ", image.xsize, image.ysize);
+    if (settings().verbose) say("...resizing to %d x %d... ", image.xsize, image.ysize);
     // stretched (the default), width and height scale independently: the
     // whole display area is filled
     Bitmap rescaled = fit_to_screen(image.source_bitmap.get(), image.xsize, image.ysize, settings().fit_mode);
@@ -60,7 +61,7 @@ bool frame_and_tone(TSLImage& image) {
     bool fits = true;
     Bitmap cropped = crop_source(image.source_bitmap.get(), s, fits);
     if (!fits) {
-        std::printf("error - crop %dx%d+%d+%d lies outside the %u x %u picture\n", s.crop_width, s.crop_height,
+        say("error - crop %dx%d+%d+%d lies outside the %u x %u picture\n", s.crop_width, s.crop_height,
                     s.crop_x, s.crop_y, FreeImage_GetWidth(image.source_bitmap.get()),
                     FreeImage_GetHeight(image.source_bitmap.get()));
         return false;

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/messages.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
@@ -53,7 +54,7 @@ CardPixel choose_card(int32_t card) {
         case 1: return quantised_ramp;
         case 2: return noise;
         default:
-            std::printf("unknown testcard index (%d)\n", card);
+            say("unknown testcard index (%d)\n", card);
             return plain_ramp;
     }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "base/messages.h"
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "units/dither_unit.h"
@@ -87,7 +88,7 @@ std::unique_ptr<ErrorUnit> TSLImage::new_error_unit(bool announce) const {
     const auto error_type = static_cast<uint32_t>(s.error_type);
     if (error_type == field_feedback) {
         if (verbose) {
-            std::printf("using FIELD error feedback unit with %.2f%% feedback level, %d iterations...\n", percent,
+            say("using FIELD error feedback unit with %.2f%% feedback level, %d iterations...\n", percent,
                         s.error_iters);
         }
         return std::make_unique<ErrorUnit_FIELD>(count, width, height, s.error_level);
@@ -96,12 +97,12 @@ std::unique_ptr<ErrorUnit> TSLImage::new_error_unit(bool announce) const {
         auto kind = static_cast<uint32_t>(s.spatialerr_type);
         if (kind >= std::size(spatial_kinds)) kind = 0;
         if (verbose) {
-            std::printf("using SPATIAL [%s] error feedback with %.2f%% feedback level...\n", spatial_kinds[kind].name,
+            say("using SPATIAL [%s] error feedback with %.2f%% feedback level...\n", spatial_kinds[kind].name,
                         percent);
         }
         return spatial_kinds[kind].make(count, width, height, s.error_level);
     }
-    if (verbose) std::printf("error feedback disabled...\n");
+    if (verbose) say("error feedback disabled...\n");
     return nullptr;
 }
 
