@@ -9,8 +9,9 @@ DEMO_DIR ?= $(BUILD_DIR)/demo
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 
-.PHONY: all deps configure build test test-sanitized fuzz demo bench clean
+.PHONY: all deps configure build test test-sanitized test-thread-sanitized fuzz demo bench clean
 
 all: build
 
@@ -32,6 +33,12 @@ test-sanitized: deps
 	cmake --build $(ASAN_DIR)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j2
 
+# The tests that run conversions on several threads, under the thread sanitizer.
+test-thread-sanitized: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHREAD_SANITIZE=ON -DTSL5_BUILD_BENCH=OFF
+	cmake --build $(TSAN_DIR) --target tsl5_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_DIR)/tests/tsl5_tests --gtest_filter='ConversionTask.*:Method7*'
+
 # Every fuzz target for FUZZ_SECONDS, built with clang's libFuzzer.
 fuzz: deps
 	@tools/install-deps fuzz
@@ -47,4 +54,4 @@ bench: build
 	$(BUILD_DIR)/bench/tsl5_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)

@@ -5,6 +5,7 @@
 
 #include "base/arg_iterator.h"
 #include "base/console.h"
+#include "base/messages.h"
 #include "app/input_expansion.h"
 #include "tables/line_tables.h"
 #include "app/option_values.h"
@@ -19,7 +20,7 @@ constexpr int32_t no_interlace_unit = 6;
 ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string& outfile) {
     while (args.next()) {
         if (args.error() != ArgError::none) {
-            std::printf("error - invalid argument: %s\n", args.reported_text().c_str());
+            say("error - invalid argument: %s\n", args.reported_text().c_str());
             return option_error();
         }
         if (args.option()->id == OptionId::help) {
@@ -49,7 +50,7 @@ ParseOutcome apply_combination_rules(ConversionSettings& s) {
             return fatal_input_error("error - 'shared bitmap' field mode requires fields==1 for colour reduction\n");
         }
         s.colour_depth += 1;
-        if (s.verbose) std::puts("extending bitdepth for shared bitmap / dual palette image");
+        if (s.verbose) say_line("extending bitdepth for shared bitmap / dual palette image");
     }
     // Method 7, left to itself, feeds each field's error into the other
     // field (its palettes and its remap) instead of diffusing it over the
@@ -82,7 +83,7 @@ ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettin
 void parse_command_line(int argc, const char* const* argv) {
     const ParseOutcome stop = parse_arguments(argc, argv, settings());
     if (!stop) return;
-    if (stop->prompt) std::puts("press any key...");
+    if (stop->prompt) say_line("press any key...");
     if (stop->wait_for_key) wait_for_key();
     exit_process(stop->status);
 }

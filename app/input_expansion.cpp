@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/messages.h"
 #include "base/text_numbers.h"
 
 namespace tsl {
@@ -80,7 +81,7 @@ ParseOutcome build_task_list(const std::vector<std::string>& names, const std::s
                              std::vector<ConversionTask>& tasks) {
     std::vector<std::string> expanded;
     if (!expand_inputs(names, expanded)) {
-        std::puts("error globbing files");
+        say_line("error globbing files");
         return option_error();
     }
     if (expanded.empty()) return fatal_input_error("error - no input files specified!\n");

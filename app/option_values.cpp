@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/colour_depth_text.h"
+#include "base/messages.h"
 #include "base/text_numbers.h"
 
 namespace tsl {
@@ -29,7 +30,7 @@ bool within(double value, double low, double high) { return value >= low && valu
 bool apply_integer(ConversionSettings& s, const IntegerRange& range, const std::string& value) {
     const int64_t number = read_leading_integer(value);
     if (number < range.low || number > range.high) {
-        std::printf(range.message, value.c_str());
+        say(range.message, value.c_str());
         return false;
     }
     s.*range.field = static_cast<int32_t>(number);
@@ -39,7 +40,7 @@ bool apply_integer(ConversionSettings& s, const IntegerRange& range, const std::
 bool apply_number(ConversionSettings& s, const NumberRange& range, const std::string& value) {
     const float number = static_cast<float>(read_leading_number(value));
     if (!within(number, range.low, range.high)) {
-        std::printf(range.message, value.c_str());
+        say(range.message, value.c_str());
         return false;
     }
     s.*range.field = number;
@@ -49,7 +50,7 @@ bool apply_number(ConversionSettings& s, const NumberRange& range, const std::st
 bool apply_error_level(ConversionSettings& s, const std::string& value) {
     const float percent = static_cast<float>(read_leading_number(value));
     if (!within(percent, 0.0, 100.0)) {
-        std::printf("error - invalid error level: %s%%\n", value.c_str());
+        say("error - invalid error level: %s%%\n", value.c_str());
         return false;
     }
     float fraction = percent / 100.0f;
@@ -67,7 +68,7 @@ bool apply_fit(ConversionSettings& s, const std::string& value) {
             return true;
         }
     }
-    std::printf("error - invalid fit: %s (stretch, fit or fill)\n", value.c_str());
+    say("error - invalid fit: %s (stretch, fit or fill)\n", value.c_str());
     return false;
 }
 
@@ -93,7 +94,7 @@ bool apply_crop(ConversionSettings& s, const std::string& value) {
         if (valid && i < 3) valid = at < value.size() && value[at++] == separators[i];
     }
     if (!valid || at != value.size() || numbers[0] < 1 || numbers[1] < 1) {
-        std::printf("error - invalid crop: %s (WxH+X+Y)\n", value.c_str());
+        say("error - invalid crop: %s (WxH+X+Y)\n", value.c_str());
         return false;
     }
     s.crop_given = true;
@@ -108,7 +109,7 @@ bool apply_colour_depth(ConversionSettings& s, const std::string& value) {
     const std::string lowered = ascii_lower(value);
     const int depth = colour_depth_from_text(lowered);
     if (depth == 0) {
-        std::printf("error - invalid native colour depth: %s\n", lowered.c_str());
+        say("error - invalid native colour depth: %s\n", lowered.c_str());
         return false;
     }
     s.colour_depth = depth;

@@ -26,7 +26,7 @@ void verbose_line(const char* text) {
 
 // Steps 4 to 11 of a task on a created screen image; false at the first failure.
 bool run_task_stages(TSLImage& image, int32_t type, const std::string& source_path, const std::string& output_path,
-                     std::vector<uint8_t>* file_in_memory) {
+                     ConvertedPicture* in_memory) {
     const ConversionSettings& s = settings();
     if (!s.quiet) say("> reading source image [%s]...\n", source_path.c_str());
     if (!load_source(image, type)) {
@@ -40,6 +40,10 @@ bool run_task_stages(TSLImage& image, int32_t type, const std::string& source_pa
         return false;
     }
     verbose_line("> image sanitised ok.");
+    if (in_memory != nullptr) {
+        const uint8_t* rgb = image.source_rgb();
+        in_memory->source_rgb.assign(rgb, rgb + static_cast<size_t>(image.xsize) * image.ysize * 3);
+    }
     if (s.diagnostics) {
         verbose_line("> diagnostics: writing reference image...");
         if (!write_reference_png(image, "srcref.png")) {
@@ -55,7 +59,7 @@ bool run_task_stages(TSLImage& image, int32_t type, const std::string& source_pa
     }
     verbose_line("> image converted ok.");
     step_line("> creating output file...");
-    if (!image.write_output(output_path, file_in_memory)) {
+    if (!image.write_output(output_path, in_memory != nullptr ? &in_memory->file : nullptr)) {
         say_line("> error generating file format!");
         return false;
     }
@@ -88,7 +92,7 @@ std::unique_ptr<TSLImage> create_screen_image(const std::string& source_path) {
         new (std::nothrow) TSLImage_std_sgl(source_path, s.xsize, s.ysize, s.colour_depth, s.npalettes, s.nskips));
 }
 
-bool run_task(const std::string& source_path, const std::string& output_path, std::vector<uint8_t>* file_in_memory) {
+bool run_task(const std::string& source_path, const std::string& output_path, ConvertedPicture* in_memory) {
     std::unique_ptr<TSLImage> image = create_screen_image(source_path);
     if (!image) {
         // a fatal stop, as for every buffer a conversion cannot have
@@ -106,16 +110,16 @@ bool run_task(const std::string& source_path, const std::string& output_path, st
         say_line("error - unknown source image file extension!");
         return false;
     }
-    return run_task_stages(*image, type, source_path, output_path, file_in_memory);
+    return run_task_stages(*image, type, source_path, output_path, in_memory);
 }
 
-std::vector<uint8_t> convert_picture(ConversionSettings& conversion_settings, MessageSink& sink,
-                                     const std::string& source_path, const std::string& output_name) {
+ConvertedPicture convert_picture(ConversionSettings& conversion_settings, MessageSink& sink,
+                                 const std::string& source_path, const std::string& output_name) {
     const SettingsBinding settings_in_use(&conversion_settings);
     const SinkBinding messages_to(&sink);
-    std::vector<uint8_t> file;
-    if (conversion_settings.diagnostics || !run_task(source_path, output_name, &file)) return {};
-    return file;
+    ConvertedPicture converted;
+    if (conversion_settings.diagnostics || !run_task(source_path, output_name, &converted)) return {};
+    return converted;
 }
 
 }  // namespace tsl

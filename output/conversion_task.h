@@ -23,16 +23,23 @@ int32_t source_type_of(const std::string& source_path, bool& known);
 // The screen image the settings ask for, or nothing when it cannot be had.
 std::unique_ptr<TSLImage> create_screen_image(const std::string& source_path);
 
+// What a conversion kept in memory: the picture file, and the source as
+// the converter saw it (top-down RGB at the screen size).
+struct ConvertedPicture {
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> source_rgb;
+};
+
 // Runs one task on the image library, which the caller has opened. The
-// file goes to `output_path`, or, with `file_in_memory`, there instead
-// (the messages name `output_path` all the same). True when converted.
-bool run_task(const std::string& source_path, const std::string& output_path, std::vector<uint8_t>* file_in_memory);
+// file goes to `output_path`, or, with `in_memory`, there instead (the
+// messages name `output_path` all the same). True when converted.
+bool run_task(const std::string& source_path, const std::string& output_path, ConvertedPicture* in_memory);
 
 // A conversion handed its own settings and sink, on this thread: the
 // settings must ask for no diagnostics (they write files in the current
-// folder), and the image library must be open. The picture file's bytes,
-// or nothing when the task failed or was stopped.
-std::vector<uint8_t> convert_picture(ConversionSettings& settings, MessageSink& sink, const std::string& source_path,
-                                     const std::string& output_name);
+// folder), and the image library must be open. An empty file when the
+// task failed or was stopped (the sink has the messages).
+ConvertedPicture convert_picture(ConversionSettings& settings, MessageSink& sink, const std::string& source_path,
+                                 const std::string& output_name);
 
 }  // namespace tsl
