@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 
-.PHONY: all deps configure build test test-sanitized test-thread-sanitized fuzz demo bench clean
+.PHONY: all deps configure build test test-sanitized test-thread-sanitized fuzz demo studio bench clean
 
 all: build
 
@@ -49,6 +49,10 @@ fuzz: deps
 
 demo: build
 	@tools/demo $(BUILD_DIR)/tsl5 $(DEMO_DIR)
+
+# The studio on this machine: open the address it prints in a browser.
+studio: build
+	$(BUILD_DIR)/studio/tslstudio
 
 bench: build
 	$(BUILD_DIR)/bench/tsl5_bench

@@ -1,0 +1,41 @@
+// The studio's server time for a preview: a 320 x 200 picture converted
+// with the defaults, its views rendered and encoded and its figures
+// measured, as /api/convert answers it (without the network).
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "source/image_io.h"
+#include "studio/studio_conversion.h"
+
+namespace {
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void BM_StudioPreview(benchmark::State& state) {
+    tsl::image_io();
+    const auto folder = std::filesystem::temp_directory_path() / "tsl5-studio-bench";
+    std::filesystem::create_directories(folder);
+    tsl::studio::Studio studio(folder, 2);
+    tsl::studio::ConversionRequest request;
+    request.picture = file_bytes(TSL5_BENCH_DATA "/coffee-320x200.png");
+    request.picture_name = "coffee.png";
+    if (state.range(0) == 1) request.settings = {{"-f", "1"}};
+    double conversion_ms = 0;
+    for (auto _ : state) {
+        const tsl::studio::Reply reply = studio.convert(request);
+        if (reply.status != 200) state.SkipWithError("the conversion failed");
+        conversion_ms += reply.body["figures"]["milliseconds"].get<double>();
+    }
+    state.counters["conversion_ms"] = benchmark::Counter(conversion_ms / static_cast<double>(state.iterations()));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_StudioPreview)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

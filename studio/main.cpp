@@ -1,0 +1,66 @@
+// tslstudio: serves the studio's page on this machine, by default at
+// http://127.0.0.1:8320/, until interrupted.
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "base/text_numbers.h"
+#include "studio/studio_server.h"
+
+namespace {
+
+int usage_error(const char* text) {
+    std::fprintf(stderr, "tslstudio: %s (usage: tslstudio [--port N] [--host ADDR])\n", text);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string host = "127.0.0.1";
+    int port = 8320;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "-h" || option == "--help") {
+            std::puts("tslstudio - see, tune and compare conversions in the browser");
+            std::puts("usage: tslstudio [--port N] [--host ADDR]   (default: 127.0.0.1, port 8320; 0: any free port)");
+            return 0;
+        }
+        if ((option != "--port" && option != "--host") || i + 1 == argc) return usage_error("invalid argument");
+        const std::string value = argv[++i];
+        if (option == "--host") {
+            host = value;
+            continue;
+        }
+        const int64_t number = tsl::read_leading_integer(value);
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || number > 65535) {
+            return usage_error("the port is a number from 0 to 65535");
+        }
+        port = static_cast<int>(number);
+    }
+    // Interrupts are taken by a thread of their own, which stops the server
+    // so that it cleans up after itself.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+
+    tsl::studio::StudioServer server;
+    if (!server.bind(host, port)) {
+        std::fprintf(stderr, "tslstudio: cannot listen on %s port %d\n", host.c_str(), port);
+        return 1;
+    }
+    std::printf("tslstudio: open %s in a browser (Ctrl-C stops it)\n", server.address().c_str());
+    std::fflush(stdout);
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopping, &signal);
+        server.stop();
+    });
+    stopper.detach();
+    return server.serve() ? 0 : 1;
+}

@@ -1,0 +1,418 @@
+// The studio's page: a picture and tsl5's settings in, the server's
+// conversion out, shown as the machine shows it. The settings live in the
+// page's address, so that a reload or a shared link restores them.
+
+const settingGroups = [
+  {title: 'Machine and fields', settings: [
+    {option: '-cd', label: 'colour depth', choices: [['ste', 'STE (4 bits)'], ['st', 'ST (3 bits)']], value: 'ste'},
+    {option: '-f', label: 'fields', choices: [['2', 'two, alternating'], ['1', 'one']], value: '2'},
+    {option: '-fm', label: 'field mode', choices: [['0', '0: own bitmaps'], ['1', '1: shared bitmap'], ['2', '2']], value: '0'},
+  ]},
+  {title: 'Method', settings: [
+    {option: '-m', label: 'method', choices: [['0', '0'], ['1', '1'], ['2', '2'], ['3', '3 (slow)'], ['4', '4'],
+      ['5', '5 (slow)'], ['6', '6 (slow)'], ['7', '7: for the eye']], value: '4'},
+    {option: '--spd', label: 'samples a degree', kind: 'number', min: 1, max: 64, step: 1, value: '16'},
+  ]},
+  {title: 'Dither and error feedback', settings: [
+    {option: '-dt', label: 'input dither', kind: 'number', min: 0, max: 8, step: 1, value: '0'},
+    {option: '-dl', label: 'dither level', kind: 'number', min: -8, max: 8, step: 0.1, value: '1'},
+    {option: '-lt', label: 'interlace', kind: 'number', min: 0, max: 6, step: 1, value: '3'},
+    {option: '-et', label: 'error type', kind: 'number', min: 0, max: 2, step: 1, value: '2'},
+    {option: '-el', label: 'error level %', kind: 'number', min: 0, max: 100, step: 0.1, value: '99.9'},
+    {option: '-spet', label: 'spatial kernel', kind: 'number', min: 0, max: 8, step: 1, value: '5'},
+    {option: '-ei', label: 'error iterations', kind: 'number', min: 1, max: 49, step: 1, value: '1'},
+  ]},
+  {title: 'Framing and tone', settings: [
+    {option: '--fit', label: 'fit', choices: [['stretch', 'stretch'], ['fit', 'fit (bars)'], ['fill', 'fill (crop)']], value: 'stretch'},
+    {option: '--crop', label: 'crop WxH+X+Y', kind: 'text', value: ''},
+    {option: '--brightness', label: 'brightness', kind: 'range', min: -1, max: 1, step: 0.01, value: '0'},
+    {option: '--contrast', label: 'contrast', kind: 'range', min: -1, max: 1, step: 0.01, value: '0'},
+    {option: '--saturation', label: 'saturation', kind: 'range', min: 0, max: 2, step: 0.01, value: '1'},
+    {option: '--gamma', label: 'gamma', kind: 'range', min: 0.2, max: 5, step: 0.01, value: '1'},
+  ]},
+  {title: 'Advanced', settings: [
+    {option: '-nnd', label: 'NN depth', kind: 'number', min: 1, max: 20, step: 1, value: '10'},
+    {option: '-nnb', label: 'NN breadth', kind: 'number', min: 0.01, max: 1, step: 0.01, value: '0.1'},
+    {option: '-nnr', label: 'NN rate', kind: 'number', min: 0.0001, max: 1, step: 0.0001, value: '0.0025'},
+    {option: '-pfmg', label: 'PFM gamma', kind: 'number', min: 0, max: 100, step: 0.1, value: '1'},
+    {option: '-pfmi', label: 'PFM influence', kind: 'number', min: 0, max: 1, step: 0.00001, value: '0.99999'},
+    {option: '-s', label: 'storage', kind: 'number', min: 0, max: 2, step: 1, value: '0'},
+  ]},
+];
+
+const presets = {
+  best: {'-m': '7'},
+  specified: {},
+  fast: {'-m': '0'},
+};
+
+const allSettings = settingGroups.flatMap((group) => group.settings);
+const page = {
+  token: Math.random().toString(36).slice(2) + Date.now().toString(36),
+  sequence: 0,
+  picture: null,        // {blob, name}
+  card: '',
+  result: null,         // the newest conversion
+  pinned: null,         // the result kept for A/B
+  view: 'eye',
+  zoom: 2,
+  controller: null,
+  timer: null,
+  alternate: null,
+};
+
+const $ = (id) => document.getElementById(id);
+
+// ---- settings and the page address ----
+
+function buildSettings() {
+  const groups = $('groups');
+  for (const group of settingGroups) {
+    const fieldset = document.createElement('fieldset');
+    fieldset.innerHTML = `<legend>${group.title}</legend>`;
+    for (const setting of group.settings) {
+      const row = document.createElement('div');
+      row.className = 'setting';
+      const id = 'setting' + setting.option.replace(/-/g, '_');
+      let control;
+      if (setting.choices) {
+        control = document.createElement('select');
+        for (const [value, text] of setting.choices) control.add(new Option(text, value));
+      } else {
+        control = document.createElement('input');
+        control.type = setting.kind;
+        if (setting.kind !== 'text') Object.assign(control, {min: setting.min, max: setting.max, step: setting.step});
+      }
+      control.id = id;
+      control.dataset.option = setting.option;
+      control.value = setting.value;
+      const label = document.createElement('label');
+      label.htmlFor = id;
+      label.textContent = setting.label;
+      const reset = document.createElement('button');
+      reset.className = 'reset';
+      reset.title = 'back to ' + (setting.value || 'none');
+      reset.textContent = '↺';
+      reset.addEventListener('click', () => { control.value = setting.value; settingsChanged(); });
+      control.addEventListener(setting.kind === 'range' || setting.kind === 'text' ? 'change' : 'input', settingsChanged);
+      row.append(label, control, reset);
+      fieldset.append(row);
+    }
+    groups.append(fieldset);
+  }
+}
+
+// The settings that differ from tsl5's defaults, as the server takes them.
+function chosenSettings() {
+  const chosen = {};
+  for (const setting of allSettings) {
+    const value = document.querySelector(`[data-option="${setting.option}"]`).value.trim();
+    if (value !== setting.value && value !== '') chosen[setting.option] = value;
+  }
+  return chosen;
+}
+
+function applySettings(values) {
+  for (const setting of allSettings) {
+    document.querySelector(`[data-option="${setting.option}"]`).value = values[setting.option] ?? setting.value;
+  }
+}
+
+function saveAddress() {
+  const query = new URLSearchParams(chosenSettings());
+  if (page.card) query.set('card', page.card);
+  history.replaceState(null, '', '#' + query.toString());
+}
+
+function restoreAddress() {
+  const query = new URLSearchParams(location.hash.slice(1));
+  const values = {};
+  for (const [key, value] of query) values[key] = value;
+  applySettings(values);
+  if (values.card) {
+    page.card = values.card;
+    $('card').value = values.card;
+    $('picture-name').textContent = values.card;
+  }
+}
+
+function settingsChanged() {
+  saveAddress();
+  if ($('auto').checked) convert();
+}
+
+// ---- pictures in ----
+
+function openPicture(blob, name) {
+  page.picture = {blob, name: name || 'picture.png'};
+  page.card = '';
+  $('card').value = '';
+  $('picture-name').textContent = page.picture.name;
+  saveAddress();
+  convert();
+}
+
+function takePictureEvents() {
+  $('file').addEventListener('change', (event) => {
+    const file = event.target.files[0];
+    if (file) openPicture(file, file.name);
+  });
+  $('card').addEventListener('change', () => {
+    if (!$('card').value) return;
+    page.card = $('card').value;
+    page.picture = null;
+    $('picture-name').textContent = page.card;
+    saveAddress();
+    convert();
+  });
+  document.addEventListener('dragover', (event) => { event.preventDefault(); document.body.classList.add('dragging'); });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    const file = event.dataTransfer.files[0];
+    if (file) openPicture(file, file.name);
+  });
+  document.addEventListener('paste', (event) => {
+    const item = [...event.clipboardData.items].find((entry) => entry.kind === 'file');
+    if (item) openPicture(item.getAsFile(), 'pasted.png');
+  });
+}
+
+// ---- conversion ----
+
+function showMessage(text) {
+  $('message').textContent = text;
+  $('message').hidden = !text;
+}
+
+async function convert() {
+  if (!page.picture && !page.card) return;
+  if (page.controller) page.controller.abort();
+  const sequence = ++page.sequence;
+  const controller = new AbortController();
+  page.controller = controller;
+  const form = new FormData();
+  if (page.picture) form.append('picture', page.picture.blob, page.picture.name);
+  else form.append('card', page.card);
+  form.append('settings', JSON.stringify(chosenSettings()));
+  form.append('page', page.token);
+  form.append('sequence', String(sequence));
+  clearTimeout(page.timer);
+  page.timer = setTimeout(() => { if (sequence === page.sequence) $('progress').hidden = false; }, 300);
+  let reply;
+  try {
+    const response = await fetch('/api/convert', {method: 'POST', body: form, signal: controller.signal});
+    reply = await response.json();
+  } catch (error) {
+    if (error.name === 'AbortError') return;
+    reply = {error: 'the studio does not answer: ' + error.message};
+  }
+  if (sequence !== page.sequence) return;  // a newer request has been sent: this one is stale
+  $('progress').hidden = true;
+  page.controller = null;
+  if (reply.error) {
+    if (reply.error.startsWith('superseded')) return;
+    showMessage(reply.error);
+    return;
+  }
+  showMessage('');
+  page.result = await loadResult(reply);
+  if (sequence !== page.sequence) return;
+  showResult();
+}
+
+function cancelConversion() {
+  if (!page.controller) return;
+  page.controller.abort();
+  page.controller = null;
+  const form = new FormData();
+  form.append('page', page.token);
+  form.append('sequence', String(page.sequence));
+  ++page.sequence;
+  fetch('/api/cancel', {method: 'POST', body: form});
+  $('progress').hidden = true;
+  showMessage('conversion cancelled');
+}
+
+function imageFrom(base64) {
+  return new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => resolve(image);
+    image.onerror = () => resolve(null);
+    image.src = 'data:image/png;base64,' + base64;
+  });
+}
+
+async function loadResult(reply) {
+  const views = {};
+  for (const [name, base64] of Object.entries(reply.views)) views[name] = await imageFrom(base64);
+  return {...reply, images: views};
+}
+
+// ---- showing ----
+
+function pixelsOf(image, width, height) {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d');
+  context.drawImage(image, 0, 0);
+  return context.getImageData(0, 0, width, height);
+}
+
+// The difference from the source as heat: black where equal, through red
+// to yellow and white where it is largest.
+function errorPicture(result) {
+  const {width, height} = result;
+  const shown = pixelsOf(result.images.eye, width, height).data;
+  const source = pixelsOf(result.images.source, width, height).data;
+  const heat = new ImageData(width, height);
+  for (let i = 0; i < shown.length; i += 4) {
+    const difference = (Math.abs(shown[i] - source[i]) + Math.abs(shown[i + 1] - source[i + 1]) +
+      Math.abs(shown[i + 2] - source[i + 2])) / 3;
+    const level = Math.min(1, difference / 64);
+    heat.data[i] = Math.min(255, level * 3 * 255);
+    heat.data[i + 1] = Math.min(255, Math.max(0, level * 3 - 1) * 255);
+    heat.data[i + 2] = Math.min(255, Math.max(0, level * 3 - 2) * 255);
+    heat.data[i + 3] = 255;
+  }
+  return heat;
+}
+
+function draw(canvas, result, view) {
+  const {width, height} = result;
+  canvas.width = width;
+  canvas.height = height;
+  canvas.style.width = width * page.zoom + 'px';
+  canvas.style.height = height * page.zoom + 'px';
+  const context = canvas.getContext('2d');
+  if (view === 'error') {
+    context.putImageData(errorPicture(result), 0, 0);
+    return;
+  }
+  const image = result.images[view] || result.images.field0 || result.images.eye;
+  context.drawImage(image, 0, 0);
+}
+
+function drawViews() {
+  clearInterval(page.alternate);
+  page.alternate = null;
+  const drawBoth = (view) => {
+    if (page.result) draw($('canvas'), page.result, view);
+    if (page.pinned) draw($('pinned-canvas'), page.pinned, view);
+  };
+  if (page.view !== 'alternate') {
+    drawBoth(page.view);
+    return;
+  }
+  // the machine shows field 0 and field 1 on alternate frames, 50 a second
+  let field = 0;
+  drawBoth('field0');
+  page.alternate = setInterval(() => {
+    field = 1 - field;
+    drawBoth('field' + field);
+  }, 20);
+}
+
+const figureNames = [
+  ['scielab', 'S-CIELAB (lower is better)', 3], ['flicker', 'flicker', 3], ['psnr', 'PSNR dB', 2],
+  ['blurred_psnr', 'blurred PSNR dB', 2], ['ssim', 'SSIM', 4], ['file_bytes', 'file bytes', 0],
+  ['milliseconds', 'conversion ms', 0],
+];
+
+function showFigures() {
+  const body = $('figures').tBodies[0];
+  body.innerHTML = '';
+  $('figures-a').hidden = !page.pinned;
+  for (const [key, name, digits] of figureNames) {
+    const row = body.insertRow();
+    row.dataset.figure = key;
+    row.insertCell().textContent = name;
+    if (page.pinned) row.insertCell().textContent = formatFigure(page.pinned.figures[key], digits);
+    row.insertCell().textContent = formatFigure(page.result?.figures[key], digits);
+  }
+}
+
+function formatFigure(value, digits) {
+  return value === undefined ? '–' : Number(value).toFixed(digits);
+}
+
+function showResult() {
+  const result = page.result;
+  $('command').textContent = result.command;
+  for (const id of ['download-tsl', 'download-png', 'download-rom']) $(id).disabled = false;
+  drawViews();
+  showFigures();
+}
+
+// ---- A/B, downloads, the rest ----
+
+function pin() {
+  if (!page.result) return;
+  page.pinned = page.result;
+  for (const id of ['pinned-scroller', 'pinned-caption', 'current-caption']) $(id).hidden = false;
+  drawViews();
+  showFigures();
+}
+
+function bytesOf(base64) {
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+function download(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+async function downloadRom() {
+  const response = await fetch('/api/rom', {method: 'POST', body: bytesOf(page.result.file)});
+  if (!response.ok) {
+    showMessage((await response.json()).error);
+    return;
+  }
+  download(await response.blob(), page.result.file_name.replace(/\.TSL$/, '.img'));
+}
+
+function takeResultEvents() {
+  for (const button of document.querySelectorAll('[data-view]')) {
+    button.addEventListener('click', () => {
+      page.view = button.dataset.view;
+      for (const other of document.querySelectorAll('[data-view]')) other.classList.toggle('chosen', other === button);
+      drawViews();
+    });
+  }
+  $('zoom').addEventListener('input', () => {
+    page.zoom = Number($('zoom').value);
+    $('zoom-text').textContent = page.zoom + 'x';
+    drawViews();
+  });
+  for (const button of document.querySelectorAll('[data-preset]')) {
+    button.addEventListener('click', () => {
+      applySettings(presets[button.dataset.preset]);
+      settingsChanged();
+    });
+  }
+  $('convert').addEventListener('click', convert);
+  $('cancel').addEventListener('click', cancelConversion);
+  $('pin').addEventListener('click', pin);
+  $('copy').addEventListener('click', () => navigator.clipboard?.writeText($('command').textContent));
+  $('download-tsl').addEventListener('click', () =>
+    download(new Blob([bytesOf(page.result.file)]), page.result.file_name));
+  $('download-png').addEventListener('click', () =>
+    download(new Blob([bytesOf(page.result.views.eye)], {type: 'image/png'}),
+      page.result.file_name.replace(/\.TSL$/, '.png')));
+  $('download-rom').addEventListener('click', downloadRom);
+}
+
+buildSettings();
+restoreAddress();
+takePictureEvents();
+takeResultEvents();
+if (page.card) convert();

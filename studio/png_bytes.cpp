@@ -1,0 +1,49 @@
+#include "studio/png_bytes.h"
+
+#include <FreeImage.h>
+
+#include "source/bitmap.h"
+#include "source/image_io.h"
+
+namespace tsl::studio {
+
+std::vector<uint8_t> png_of(const std::vector<uint8_t>& rgb, int width, int height) {
+    image_io();
+    Bitmap bitmap(FreeImage_Allocate(width, height, 24));
+    if (!bitmap || rgb.size() < static_cast<size_t>(width) * height * 3) return {};
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
+        const uint8_t* from = rgb.data() + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x, line += 3, from += 3) {
+            line[FI_RGBA_RED] = from[0];
+            line[FI_RGBA_GREEN] = from[1];
+            line[FI_RGBA_BLUE] = from[2];
+        }
+    }
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    std::vector<uint8_t> png;
+    if (FreeImage_SaveToMemory(FIF_PNG, bitmap.get(), memory, PNG_Z_BEST_SPEED)) {
+        BYTE* data = nullptr;
+        DWORD length = 0;
+        if (FreeImage_AcquireMemory(memory, &data, &length)) png.assign(data, data + length);
+    }
+    FreeImage_CloseMemory(memory);
+    return png;
+}
+
+std::string base64_of(const std::vector<uint8_t>& bytes) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t chunk = uint32_t{bytes[i]} << 16 | (i + 1 < bytes.size() ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                               (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        text += alphabet[chunk >> 18 & 63];
+        text += alphabet[chunk >> 12 & 63];
+        text += i + 1 < bytes.size() ? alphabet[chunk >> 6 & 63] : '=';
+        text += i + 2 < bytes.size() ? alphabet[chunk & 63] : '=';
+    }
+    return text;
+}
+
+}  // namespace tsl::studio

@@ -1,0 +1,219 @@
+#include "studio/studio_conversion.h"
+
+#include <FreeImage.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+
+#include "app/command_line.h"
+#include "base/messages.h"
+#include "base/settings.h"
+#include "diag/perceptual_measures.h"
+#include "diag/picture_measures.h"
+#include "output/conversion_task.h"
+#include "output/picture_display.h"
+#include "output/picture_reader.h"
+#include "player/rom_image.h"
+#include "source/image_io.h"
+#include "studio/png_bytes.h"
+#include "studio/studio_request.h"
+
+namespace tsl::studio {
+
+namespace {
+
+// Collects a conversion's messages; stops it once the page has sent a newer request.
+class RequestSink : public MessageSink {
+public:
+    explicit RequestSink(std::function<bool()> superseded) : superseded_(std::move(superseded)) {}
+    void text(const std::string& piece) override { messages += piece; }
+    bool stop_requested() override { return superseded_(); }
+
+    std::string messages;
+
+private:
+    std::function<bool()> superseded_;
+};
+
+// The last line of the messages that says "error", for a one-line reply.
+std::string error_line(const std::string& messages) {
+    std::string found = "the conversion failed";
+    size_t start = 0;
+    while (start < messages.size()) {
+        size_t end = messages.find('\n', start);
+        if (end == std::string::npos) end = messages.size();
+        const std::string line = messages.substr(start, end - start);
+        if (line.find("error") != std::string::npos) found = line;
+        start = end + 1;
+    }
+    return found;
+}
+
+bool is_card(const std::string& card) { return card == "_test0" || card == "_test1" || card == "_test2"; }
+
+// Width and height from the file's header, where the library can read them alone.
+bool picture_too_large(const std::filesystem::path& path, std::string& error) {
+    image_io();
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsNoPixels(format)) return false;
+    FIBITMAP* header = FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS);
+    if (header == nullptr) return false;
+    const uint64_t pixels = uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetHeight(header);
+    FreeImage_Unload(header);
+    if (pixels <= max_picture_pixels) return false;
+    error = "the picture has " + std::to_string(pixels / 1000000) + " megapixels; the studio takes at most 64";
+    return true;
+}
+
+nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setup, const std::vector<uint8_t>& source,
+                          double samples_per_degree) {
+    const int width = picture.width, height = picture.height;
+    const int first_row = 1, last_row = height - 2;
+    const std::vector<uint8_t> shown = render_picture(picture, setup, -1);
+    const PictureMeasures m = measure_picture(shown, source, width, height, first_row, last_row);
+    nlohmann::json figures = {{"psnr", m.psnr},
+                              {"blurred_psnr", m.blurred_psnr},
+                              {"ssim", m.ssim},
+                              {"scielab", scielab_difference(shown, source, width, first_row, last_row,
+                                                             samples_per_degree)}};
+    if (picture.field_count == 2) {
+        figures["flicker"] = field_flicker(render_picture(picture, setup, 0), render_picture(picture, setup, 1), width,
+                                           first_row, last_row, samples_per_degree);
+    }
+    return figures;
+}
+
+}  // namespace
+
+Reply error_reply(int status, const std::string& message) { return Reply{status, {{"error", message}}}; }
+
+Studio::Studio(std::filesystem::path work_folder, int workers)
+    : work_folder_(std::move(work_folder)), free_workers_(workers < 1 ? 1 : workers) {}
+
+bool Studio::superseded(const std::string& page, uint64_t sequence) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto newest = newest_request_.find(page);
+    return newest != newest_request_.end() && newest->second > sequence;
+}
+
+void Studio::note_request(const std::string& page, uint64_t sequence) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    uint64_t& newest = newest_request_[page];
+    if (sequence > newest) newest = sequence;
+    if (newest_request_.size() > 1000) newest_request_.clear();  // pages come and go
+}
+
+void Studio::cancel(const std::string& page, uint64_t sequence) { note_request(page, sequence + 1); }
+
+void Studio::take_worker() {
+    std::unique_lock<std::mutex> hold(lock_);
+    worker_freed_.wait(hold, [this] { return free_workers_ > 0; });
+    --free_workers_;
+}
+
+void Studio::give_back_worker() {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        ++free_workers_;
+    }
+    worker_freed_.notify_one();
+}
+
+std::filesystem::path Studio::upload_path() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return work_folder_ / ("upload-" + std::to_string(++uploads_));
+}
+
+Reply Studio::convert(const ConversionRequest& request) {
+    std::string error;
+    const auto arguments = arguments_for(request.settings, error);
+    if (!arguments) return error_reply(400, error);
+    if (!request.card.empty() && !is_card(request.card)) return error_reply(400, "no test card " + request.card.substr(0, 20));
+    if (request.card.empty() && request.picture.empty()) return error_reply(400, "no picture and no test card");
+
+    // The upload in a file of its own, read by its content.
+    std::filesystem::path upload;
+    struct Removal {
+        std::filesystem::path path;
+        ~Removal() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove(path, ignored);
+        }
+    } removal;
+    std::string source = request.card;
+    const std::string picture_name = request.card.empty() ? shown_picture_name(request.picture_name) : request.card;
+    if (request.card.empty()) {
+        upload = upload_path();
+        removal.path = upload;
+        std::ofstream(upload, std::ios::binary)
+            .write(reinterpret_cast<const char*>(request.picture.data()), static_cast<std::streamsize>(request.picture.size()));
+        if (picture_too_large(upload, error)) return error_reply(413, error);
+        source = upload.string();
+    }
+
+    // The settings exactly as tsl5 takes them from its command line.
+    ConversionSettings settings;
+    RequestSink sink([this, &request] { return superseded(request.page, request.sequence); });
+    {
+        const SinkBinding messages_to(&sink);
+        std::vector<std::string> argv_text = {"tsl5", "-q"};
+        argv_text.insert(argv_text.end(), arguments->begin(), arguments->end());
+        argv_text.push_back(source);
+        std::vector<const char*> argv;
+        for (const std::string& text : argv_text) argv.push_back(text.c_str());
+        if (parse_arguments(static_cast<int>(argv.size()), argv.data(), settings)) {
+            return error_reply(400, error_line(sink.messages));
+        }
+    }
+    if (settings.tasks.size() != 1) return error_reply(400, "one picture at a time");
+
+    note_request(request.page, request.sequence);
+    take_worker();
+    const auto started = std::chrono::steady_clock::now();
+    std::string output_name = picture_name.substr(0, picture_name.find_last_of('.')) + ".TSL";
+    ConvertedPicture converted;
+    if (!superseded(request.page, request.sequence)) {
+        converted = convert_picture(settings, sink, source, output_name);
+    }
+    give_back_worker();
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    if (superseded(request.page, request.sequence)) return error_reply(409, "superseded by a newer request");
+    if (converted.file.empty()) return error_reply(422, error_line(sink.messages));
+
+    const DisplaySetup setup{settings.pct_table, PictureLayout{settings.npalettes, settings.nskips, settings.xsize, 0},
+                             settings.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};
+    const std::optional<StoredPicture> picture = read_picture(converted.file, setup.layout, error);
+    if (!picture) return error_reply(500, "the converted file does not read back: " + error);
+    const int width = picture->width, height = picture->height;
+    nlohmann::json views = {{"source", base64_of(png_of(converted.source_rgb, width, height))},
+                            {"eye", base64_of(png_of(render_picture(*picture, setup, -1), width, height))}};
+    for (int field = 0; field < picture->field_count; ++field) {
+        views["field" + std::to_string(field)] = base64_of(png_of(render_picture(*picture, setup, field), width, height));
+    }
+    nlohmann::json figures = figures_of(*picture, setup, converted.source_rgb, settings.samples_per_degree);
+    figures["file_bytes"] = converted.file.size();
+    figures["milliseconds"] = milliseconds;
+    return Reply{200,
+                 {{"command", command_line(*arguments, picture_name)},
+                  {"file_name", output_name},
+                  {"file", base64_of(converted.file)},
+                  {"width", width},
+                  {"height", height},
+                  {"fields", picture->field_count},
+                  {"views", views},
+                  {"figures", figures},
+                  {"sequence", request.sequence}}};
+}
+
+Reply Studio::rom_image(const std::vector<uint8_t>& picture_file, std::vector<uint8_t>& image) {
+    if (const auto reason = rom_refusal(picture_file)) return error_reply(422, *reason);
+    std::string error;
+    const auto made = make_rom_image(picture_file, 0, error);
+    if (!made) return error_reply(422, error);
+    image = *made;
+    return Reply{200, nlohmann::json::object()};
+}
+
+}  // namespace tsl::studio

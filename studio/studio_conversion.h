@@ -1,0 +1,72 @@
+#pragma once
+// The studio's conversions: a picture (or a test card) and the page's
+// settings in, the picture file, the views the page shows, the figures and
+// the command line out, as a JSON reply. Conversions run side by side,
+// at most a few at a time, each with its own settings and messages; a newer
+// request of the same page supersedes an older one still running.
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tsl::studio {
+
+// What the page sends: the picture's bytes and name (or a test card's name),
+// the settings, and which request of which page this is.
+struct ConversionRequest {
+    std::vector<uint8_t> picture;
+    std::string picture_name;
+    std::string card;  // "_test0" to "_test2", instead of a picture
+    nlohmann::json settings = nlohmann::json::object();
+    std::string page;        // the page's own token
+    uint64_t sequence = 0;   // its requests count up
+};
+
+struct Reply {
+    int status = 200;
+    nlohmann::json body;
+};
+
+// The most pixels a picture may have: 64 megapixels.
+inline constexpr uint64_t max_picture_pixels = 64ull * 1000 * 1000;
+
+class Studio {
+public:
+    // `work_folder`: where uploads are kept while they convert (private to
+    // this process); `workers`: conversions at most at once.
+    Studio(std::filesystem::path work_folder, int workers);
+
+    Reply convert(const ConversionRequest& request);
+
+    // The page gave up its request `sequence` (and any older): a conversion
+    // of it still running stops.
+    void cancel(const std::string& page, uint64_t sequence);
+
+    // The picture file's ROM image, as tslrom makes it.
+    Reply rom_image(const std::vector<uint8_t>& picture_file, std::vector<uint8_t>& image);
+
+private:
+    bool superseded(const std::string& page, uint64_t sequence);
+    void note_request(const std::string& page, uint64_t sequence);
+    void take_worker();
+    void give_back_worker();
+    std::filesystem::path upload_path();
+
+    std::filesystem::path work_folder_;
+    int free_workers_;
+    std::mutex lock_;
+    std::condition_variable worker_freed_;
+    std::map<std::string, uint64_t> newest_request_;
+    uint64_t uploads_ = 0;
+};
+
+// A reply saying what is wrong, in one line.
+Reply error_reply(int status, const std::string& message);
+
+}  // namespace tsl::studio

@@ -1,0 +1,92 @@
+#include "studio/studio_request.h"
+
+#include <algorithm>
+
+namespace tsl::studio {
+
+namespace {
+
+// The options that take no value.
+bool is_switch(const std::string& option) { return option == "-v"; }
+
+bool plain_value(const std::string& value) {
+    if (value.empty() || value.size() > 32) return false;
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+               c == '+';
+    });
+}
+
+// A string as it is, a number as JSON writes it; nothing for a number
+// written with an exponent (too large or small to mean anything here) and
+// for any other kind of value.
+std::string value_text(const nlohmann::json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (!value.is_number()) return {};
+    const std::string text = value.dump();
+    return text.find_first_of("eE") == std::string::npos ? text : std::string();
+}
+
+}  // namespace
+
+const std::vector<std::string>& page_options() {
+    static const std::vector<std::string> options = {
+        "-cd", "-f", "-fm", "-m", "--spd", "-lt", "-dt", "-dl", "-et", "-el", "-ei", "-spet", "-nnd", "-nnb", "-nnr",
+        "-pfmg", "-pfmi", "-s", "--fit", "--crop", "--brightness", "--contrast", "--saturation", "--gamma", "-v"};
+    return options;
+}
+
+std::optional<std::vector<std::string>> arguments_for(const nlohmann::json& settings, std::string& error) {
+    if (!settings.is_object()) {
+        error = "the settings must be a JSON object of options";
+        return std::nullopt;
+    }
+    for (const auto& [option, value] : settings.items()) {
+        if (std::find(page_options().begin(), page_options().end(), option) == page_options().end()) {
+            error = "the page may not give the option " + option.substr(0, 40);
+            return std::nullopt;
+        }
+        if (is_switch(option) ? !value.is_boolean() : !plain_value(value_text(value))) {
+            error = "the value of " + option + " is not a plain number or word";
+            return std::nullopt;
+        }
+    }
+    std::vector<std::string> arguments;
+    for (const std::string& option : page_options()) {
+        if (!settings.contains(option)) continue;
+        const nlohmann::json& value = settings.at(option);
+        if (is_switch(option)) {
+            if (value.get<bool>()) arguments.push_back(option);
+            continue;
+        }
+        const std::string text = value_text(value);
+        if (text[0] == '-') {
+            arguments.push_back(option + "=" + text);  // a negative value is not taken for an option
+        } else {
+            arguments.push_back(option);
+            arguments.push_back(text);
+        }
+    }
+    return arguments;
+}
+
+std::string command_line(const std::vector<std::string>& arguments, const std::string& picture_name) {
+    std::string line = "tsl5";
+    for (const std::string& argument : arguments) line += " " + argument;
+    return line + " " + picture_name;
+}
+
+std::string shown_picture_name(const std::string& name) {
+    std::string last = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+    if (last.size() > 64) last.resize(64);
+    for (char& c : last) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                           c == '-' || c == '_';
+        if (!plain) c = '_';
+    }
+    const bool looks_like_card = last.rfind("_test", 0) == 0 && last.find('.') == std::string::npos;
+    if (last.empty() || last[0] == '-' || last[0] == '.' || looks_like_card) last = "picture" + last;
+    return last;
+}
+
+}  // namespace tsl::studio

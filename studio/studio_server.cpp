@@ -1,0 +1,182 @@
+#include "studio/studio_server.h"
+
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "studio/embedded_files.h"
+#include "studio/studio_conversion.h"
+
+namespace tsl::studio {
+
+namespace {
+
+constexpr int max_page_token = 64;
+
+void send_json(httplib::Response& response, const Reply& reply) {
+    response.status = reply.status;
+    response.set_content(reply.body.dump(), "application/json");
+}
+
+const char* content_type_of(const std::string& name) {
+    if (name.ends_with(".html") || name == "/") return "text/html; charset=utf-8";
+    if (name.ends_with(".js")) return "text/javascript; charset=utf-8";
+    if (name.ends_with(".css")) return "text/css; charset=utf-8";
+    return "application/octet-stream";
+}
+
+// A private folder for the uploads of this process.
+std::filesystem::path make_work_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tslstudio-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
+bool plain_token(const std::string& token) {
+    if (token.empty() || token.size() > max_page_token) return false;
+    for (const char c : token) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-')) return false;
+    }
+    return true;
+}
+
+// The page's conversion request from a multipart form: "picture" (a file)
+// or "card", "settings" (JSON), "page" and "sequence".
+bool read_request(const httplib::Request& http, ConversionRequest& request, std::string& error) {
+    if (!http.is_multipart_form_data()) {
+        error = "a conversion request is a multipart form";
+        return false;
+    }
+    if (http.has_file("picture")) {
+        const httplib::MultipartFormData picture = http.get_file_value("picture");
+        request.picture.assign(picture.content.begin(), picture.content.end());
+        request.picture_name = picture.filename;
+    }
+    if (http.has_file("card")) request.card = http.get_file_value("card").content;
+    if (http.has_file("settings")) {
+        request.settings = nlohmann::json::parse(http.get_file_value("settings").content, nullptr, false);
+        if (request.settings.is_discarded()) {
+            error = "the settings are not JSON";
+            return false;
+        }
+    }
+    if (http.has_file("page")) request.page = http.get_file_value("page").content;
+    if (!request.page.empty() && !plain_token(request.page)) {
+        error = "the page token is not plain";
+        return false;
+    }
+    if (http.has_file("sequence")) {
+        const std::string text = http.get_file_value("sequence").content;
+        if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string::npos) {
+            error = "the sequence is not a number";
+            return false;
+        }
+        request.sequence = std::stoull(text);
+    }
+    return true;
+}
+
+}  // namespace
+
+struct StudioServer::Parts {
+    httplib::Server http;
+    std::string host;
+    int port = 0;
+    std::filesystem::path work_folder = make_work_folder();
+    Studio studio{work_folder, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
+
+    // Requests must name the address served: "host:port" (and, for the
+    // loopback address, "localhost:port").
+    bool host_served(const std::string& named) const {
+        const std::string suffix = ":" + std::to_string(port);
+        return named == host + suffix || (host == "127.0.0.1" && named == "localhost" + suffix);
+    }
+    void add_routes();
+};
+
+void StudioServer::Parts::add_routes() {
+    http.set_payload_max_length(max_request_bytes);
+    http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        if (host_served(request.get_header_value("Host"))) return httplib::Server::HandlerResponse::Unhandled;
+        send_json(response, error_reply(403, "this server answers requests for " + host + ":" + std::to_string(port) +
+                                                 " only"));
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty()) return;
+        std::string message = "the request cannot be taken (" + std::to_string(response.status) + ")";
+        if (response.status == 413) message = "the request is larger than 64 MB";
+        if (response.status == 404) message = "no such page or call";
+        response.set_content(nlohmann::json{{"error", message}}.dump(), "application/json");
+    });
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+        send_json(response, error_reply(500, "the request could not be handled"));
+    });
+    http.Get(R"(/|/[a-z_]+\.(html|js|css)|/TSLSHOW\.TOS)", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = request.path == "/" ? "/index.html" : request.path;
+        const EmbeddedFile* file = embedded_file(name);
+        if (file == nullptr) {
+            send_json(response, error_reply(404, "no such page or call"));
+            return;
+        }
+        response.set_content(std::string(reinterpret_cast<const char*>(file->bytes), file->size), content_type_of(name));
+    });
+    http.Post("/api/convert", [this](const httplib::Request& http_request, httplib::Response& response) {
+        ConversionRequest request;
+        std::string error;
+        if (!read_request(http_request, request, error)) {
+            send_json(response, error_reply(400, error));
+            return;
+        }
+        send_json(response, studio.convert(request));
+    });
+    http.Post("/api/cancel", [this](const httplib::Request& http_request, httplib::Response& response) {
+        ConversionRequest request;
+        std::string error;
+        if (!read_request(http_request, request, error) || request.page.empty()) {
+            send_json(response, error_reply(400, error.empty() ? "no page token" : error));
+            return;
+        }
+        studio.cancel(request.page, request.sequence);
+        send_json(response, Reply{200, nlohmann::json::object()});
+    });
+    http.Post("/api/rom", [this](const httplib::Request& request, httplib::Response& response) {
+        std::vector<uint8_t> image;
+        const Reply reply = studio.rom_image(std::vector<uint8_t>(request.body.begin(), request.body.end()), image);
+        if (reply.status != 200) {
+            send_json(response, reply);
+            return;
+        }
+        response.set_content(std::string(image.begin(), image.end()), "application/octet-stream");
+    });
+}
+
+StudioServer::StudioServer() : parts_(std::make_unique<Parts>()) { parts_->add_routes(); }
+
+StudioServer::~StudioServer() {
+    std::error_code ignored;
+    if (!parts_->work_folder.empty()) std::filesystem::remove_all(parts_->work_folder, ignored);
+}
+
+bool StudioServer::bind(const std::string& host, int port) {
+    if (parts_->work_folder.empty()) return false;
+    parts_->host = host;
+    if (port == 0) {
+        parts_->port = parts_->http.bind_to_any_port(host);
+        return parts_->port > 0;
+    }
+    parts_->port = port;
+    return parts_->http.bind_to_port(host, port);
+}
+
+int StudioServer::port() const { return parts_->port; }
+
+std::string StudioServer::address() const { return "http://" + parts_->host + ":" + std::to_string(parts_->port) + "/"; }
+
+bool StudioServer::serve() { return parts_->http.listen_after_bind(); }
+
+void StudioServer::stop() { parts_->http.stop(); }
+
+}  // namespace tsl::studio

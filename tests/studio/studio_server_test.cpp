@@ -1,0 +1,312 @@
+// The studio's server in this process on a free port, called as the page
+// calls it: conversions give the bytes of the command line they show, the
+// views are what tslview shows, and every request it cannot take gets a
+// JSON error while it stays up.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "source/image_io.h"
+#include "studio/studio_server.h"
+#include "support/emulator.h"
+#include "support/test_support.h"
+
+namespace tsl::test {
+namespace {
+
+class StudioServerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        image_io();
+        server_ = new studio::StudioServer();
+        ASSERT_TRUE(server_->bind("127.0.0.1", 0));
+        thread_ = new std::thread([] { server_->serve(); });
+        while (!client().Get("/")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    static void TearDownTestSuite() {
+        server_->stop();
+        thread_->join();
+        delete thread_;
+        delete server_;
+    }
+    static httplib::Client client() {
+        httplib::Client client("127.0.0.1", server_->port());
+        client.set_read_timeout(120);
+        return client;
+    }
+    static nlohmann::json json_of(const httplib::Result& result) {
+        if (!result) return {};
+        return nlohmann::json::parse(result->body, nullptr, false);
+    }
+    static httplib::Result convert(const httplib::MultipartFormDataItems& items) {
+        return client().Post("/api/convert", items);
+    }
+
+    static studio::StudioServer* server_;
+    static std::thread* thread_;
+};
+
+studio::StudioServer* StudioServerTest::server_ = nullptr;
+std::thread* StudioServerTest::thread_ = nullptr;
+
+std::vector<uint8_t> decoded(const std::string& base64) {
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c : base64) {
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(alphabet, c);
+        if (c == '=' || at == nullptr) continue;
+        bits = bits << 6 | static_cast<uint32_t>(at - alphabet);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    return bytes;
+}
+
+// The words of a command line.
+std::vector<std::string> words_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::vector<uint8_t> png_rgb(const std::vector<uint8_t>& png, int& width, int& height, const TempDir& dir) {
+    const auto path = dir / "view.png";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return read_rgb_png(path, width, height);
+}
+
+TEST_F(StudioServerTest, ServesThePageAndTheMachinesProgram) {
+    const auto page = client().Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<title>tslstudio</title>"), std::string::npos);
+    const auto script = client().Get("/studio.js");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    const auto program = client().Get("/TSLSHOW.TOS");
+    ASSERT_TRUE(program);
+    const std::vector<uint8_t> bytes(program->body.begin(), program->body.end());
+    EXPECT_EQ(bytes, read_bytes(TSLSHOW_PROGRAM));
+    size_t page_bytes = 0;
+    for (const char* name : {"/", "/studio.js", "/studio.css"}) page_bytes += client().Get(name)->body.size();
+    EXPECT_LT(page_bytes, 300u * 1024);
+}
+
+struct CommandCase {
+    const char* name;
+    std::string settings;
+    bool upload;  // coffee.jpg, else the test card
+};
+
+class StudioCommandLine : public StudioServerTest, public testing::WithParamInterface<CommandCase> {};
+
+TEST_P(StudioCommandLine, TheFileIsTheOneTsl5WritesWithTheCommandShown) {
+    httplib::MultipartFormDataItems items = {{"settings", GetParam().settings, "", ""}};
+    if (GetParam().upload) {
+        const std::vector<uint8_t> picture = read_bytes(data_file("coffee.jpg"));
+        items.push_back({"picture", std::string(picture.begin(), picture.end()), "coffee.jpg", "image/jpeg"});
+    } else {
+        items.push_back({"card", "_test2", "", ""});
+    }
+    const auto result = convert(items);
+    ASSERT_TRUE(result);
+    const nlohmann::json reply = json_of(result);
+    ASSERT_EQ(result->status, 200) << result->body.substr(0, 300);
+
+    TempDir dir;
+    if (GetParam().upload) std::filesystem::copy_file(data_file("coffee.jpg"), dir / "coffee.jpg");
+    std::vector<std::string> words = words_of(reply["command"].get<std::string>());
+    ASSERT_EQ(words.front(), "tsl5");
+    words.erase(words.begin());
+    words.insert(words.begin(), "-q");
+    const RunResult run = run_tsl5(words, dir.path());
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string file_name = reply["file_name"];
+    EXPECT_EQ(decoded(reply["file"]), read_bytes(dir / file_name));
+
+    // the eye's view is tslview's picture of that file
+    std::vector<std::string> view = {"-q", file_name};
+    if (GetParam().settings.find("\"st\"") != std::string::npos) view.insert(view.begin(), {"-cd", "st"});
+    ASSERT_EQ(run_tslview(view, dir.path()).status, 0);
+    int width = 0, height = 0, view_width = 0, view_height = 0;
+    const std::string png_name = file_name.substr(0, file_name.size() - 4) + ".png";
+    const std::vector<uint8_t> expected = read_rgb_png(dir / png_name, width, height);
+    EXPECT_EQ(png_rgb(decoded(reply["views"]["eye"]), view_width, view_height, dir), expected);
+    EXPECT_GT(reply["figures"]["scielab"].get<double>(), 0.0);
+}
+
+const CommandCase command_cases[] = {
+    {"defaults_of_a_photograph", "{}", true},
+    {"method_7_one_field_filled", R"({"-m": "7", "-f": "1", "--fit": "fill", "--brightness": "-0.1"})", true},
+    {"st_depth_card", R"({"-cd": "st", "-dl": "-0.5", "-dt": "2"})", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StudioCommandLine, testing::ValuesIn(command_cases),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+struct BadRequest {
+    const char* name;
+    std::function<httplib::Result(httplib::Client&)> send;
+    int status;
+    const char* error;  // the start of the message
+};
+
+httplib::Result card_with(httplib::Client& client, const std::string& settings) {
+    return client.Post("/api/convert", httplib::MultipartFormDataItems{{"card", "_test1", "", ""},
+                                                                       {"settings", settings, "", ""}});
+}
+
+const BadRequest bad_requests[] = {
+    {"json_instead_of_a_form", [](httplib::Client& c) { return c.Post("/api/convert", "{}", "application/json"); }, 400,
+     "a conversion request is a multipart form"},
+    {"cut_multipart",
+     [](httplib::Client& c) {
+         return c.Post("/api/convert", "--xyz\r\nContent-Disposition: form-data; name=\"card\"\r\n\r\n_te",
+                       "multipart/form-data; boundary=xyz");
+     },
+     400, "the request cannot be taken"},
+    {"text_file_as_picture",
+     [](httplib::Client& c) {
+         return c.Post("/api/convert", httplib::MultipartFormDataItems{{"picture", "hello, world\n", "notes.txt", "text/plain"},
+                                                                       {"settings", "{}", "", ""}});
+     },
+     422, "error - unknown source image file extension!"},
+    {"unknown_option", [](httplib::Client& c) { return card_with(c, R"({"-o": "x.TSL"})"); }, 400,
+     "the page may not give the option -o"},
+    {"file_naming_option", [](httplib::Client& c) { return card_with(c, R"({"-pct": "/etc/passwd"})"); }, 400,
+     "the page may not give the option -pct"},
+    {"out_of_range", [](httplib::Client& c) { return card_with(c, R"({"-m": "8"})"); }, 400, "error - invalid method: 8"},
+    {"huge_number", [](httplib::Client& c) { return card_with(c, R"({"-m": 99999999999999999999})"); }, 400,
+     "the value of -m is not a plain number or word"},
+    {"huge_number_as_text", [](httplib::Client& c) { return card_with(c, R"({"-m": "99999999999999999999"})"); }, 400,
+     "error - invalid method: 99999999999999999999"},
+    {"value_with_a_path", [](httplib::Client& c) { return card_with(c, R"({"--crop": "../../x"})"); }, 400,
+     "the value of --crop is not a plain number or word"},
+    {"settings_not_json", [](httplib::Client& c) { return card_with(c, "{-m: 7"); }, 400, "the settings are not JSON"},
+    {"settings_not_an_object", [](httplib::Client& c) { return card_with(c, "[1, 2]"); }, 400,
+     "the settings must be a JSON object"},
+    {"unknown_card",
+     [](httplib::Client& c) {
+         return c.Post("/api/convert", httplib::MultipartFormDataItems{{"card", "/etc/passwd", "", ""}});
+     },
+     400, "no test card"},
+    {"nothing_to_convert",
+     [](httplib::Client& c) {
+         return c.Post("/api/convert", httplib::MultipartFormDataItems{{"settings", "{}", "", ""}});
+     },
+     400, "no picture and no test card"},
+    {"sequence_not_a_number",
+     [](httplib::Client& c) {
+         return c.Post("/api/convert",
+                       httplib::MultipartFormDataItems{{"card", "_test1", "", ""}, {"sequence", "-1", "", ""}});
+     },
+     400, "the sequence is not a number"},
+    {"unknown_page", [](httplib::Client& c) { return c.Get("/secret.txt"); }, 404, "no such page or call"},
+    {"unknown_call", [](httplib::Client& c) { return c.Post("/api/delete", "", "text/plain"); }, 404,
+     "no such page or call"},
+    {"rom_of_no_picture", [](httplib::Client& c) { return c.Post("/api/rom", "not a picture", "application/octet-stream"); },
+     422, ""},
+    {"larger_than_64_mb",
+     [](httplib::Client& c) {
+         return c.Post("/api/convert", std::string(studio::max_request_bytes + 1, 'x'), "application/octet-stream");
+     },
+     413, "the request is larger than 64 MB"},
+};
+
+class StudioBadRequest : public StudioServerTest, public testing::WithParamInterface<BadRequest> {};
+
+TEST_P(StudioBadRequest, GetsAJsonErrorAndTheServerStaysUp) {
+    httplib::Client c = client();
+    const auto result = GetParam().send(c);
+    ASSERT_TRUE(result) << "no answer";
+    EXPECT_EQ(result->status, GetParam().status) << result->body.substr(0, 300);
+    const nlohmann::json reply = json_of(result);
+    ASSERT_TRUE(reply.is_object() && reply.contains("error")) << result->body.substr(0, 300);
+    EXPECT_EQ(reply["error"].get<std::string>().rfind(GetParam().error, 0), 0u) << reply["error"];
+    const auto still_up = card_with(c, "{}");
+    ASSERT_TRUE(still_up);
+    EXPECT_EQ(still_up->status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StudioBadRequest, testing::ValuesIn(bad_requests),
+                         [](const testing::TestParamInfo<BadRequest>& info) { return std::string(info.param.name); });
+
+TEST_F(StudioServerTest, AnswersOnlyRequestsNamingItsAddress) {
+    const std::string port = std::to_string(server_->port());
+    for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1:1", "127.0.0.1",
+                                                             "localhost.evil.example:" + port}) {
+        const auto result = client().Get("/", httplib::Headers{{"Host", host}});
+        ASSERT_TRUE(result) << host;
+        EXPECT_EQ(result->status, 403) << host;
+        EXPECT_EQ(json_of(result)["error"], "this server answers requests for 127.0.0.1:" + port + " only") << host;
+    }
+    const auto local = client().Get("/", httplib::Headers{{"Host", "localhost:" + port}});
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->status, 200);
+}
+
+TEST_F(StudioServerTest, ANewerRequestOfThePageSupersedesAnOlderOne) {
+    // a slow conversion (method 5 deep), then a quick one of the same page
+    int slow_status = 0;
+    std::string slow_body;
+    std::thread first([&] {
+        const auto slow = convert({{"card", "_test2", "", ""},
+                        {"settings", R"({"-m": "5", "-nnd": "16"})", "", ""},
+                        {"page", "page-1", "", ""},
+                        {"sequence", "1", "", ""}});
+        if (slow) slow_status = slow->status, slow_body = slow->body;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto quick = convert({{"card", "_test1", "", ""}, {"settings", "{}", "", ""}, {"page", "page-1", "", ""},
+                                {"sequence", "2", "", ""}});
+    first.join();
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->status, 200);
+    EXPECT_EQ(slow_status, 409);
+    EXPECT_EQ(nlohmann::json::parse(slow_body, nullptr, false)["error"], "superseded by a newer request");
+}
+
+TEST_F(StudioServerTest, MakesTheRomImageTslromMakes) {
+    const auto converted = convert({{"card", "_test1", "", ""}, {"settings", R"({"-f": "1"})", "", ""}});
+    ASSERT_TRUE(converted);
+    const std::vector<uint8_t> file = decoded(json_of(converted)["file"]);
+    const auto rom = client().Post("/api/rom", std::string(file.begin(), file.end()), "application/octet-stream");
+    ASSERT_TRUE(rom);
+    ASSERT_EQ(rom->status, 200);
+    TempDir dir;
+    std::ofstream(dir / "card.TSL", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                            static_cast<std::streamsize>(file.size()));
+    ASSERT_EQ(run_tslrom({"-q", "card.TSL"}, dir.path()).status, 0);
+    const std::vector<uint8_t> image(rom->body.begin(), rom->body.end());
+    EXPECT_EQ(image, read_bytes(dir / "card.img"));
+}
+
+TEST_F(StudioServerTest, RefusesAPictureOfTooManyPixels) {
+    // 10000 x 7000 one-bit pixels: a small file, 70 megapixels
+    TempDir dir;
+    Bitmap huge(FreeImage_Allocate(10000, 7000, 1));
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, huge.get(), (dir / "huge.png").c_str(), 0));
+    const std::vector<uint8_t> png = read_bytes(dir / "huge.png");
+    const auto result = convert({{"picture", std::string(png.begin(), png.end()), "huge.png", "image/png"},
+                                 {"settings", "{}", "", ""}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 413);
+    EXPECT_EQ(json_of(result)["error"], "the picture has 70 megapixels; the studio takes at most 64");
+}
+
+}  // namespace
+}  // namespace tsl::test
