@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "app/command_line.h"
 #include "base/messages.h"
@@ -66,10 +67,20 @@ bool picture_too_large(const std::filesystem::path& path, std::string& error) {
     return true;
 }
 
+// The figures tslview --compare prints, on the rows it scores; the
+// flicker of two fields is measured on a second thread meanwhile.
 nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setup, const std::vector<uint8_t>& source,
                           double samples_per_degree) {
     const int width = picture.width, height = picture.height;
     const int first_row = 1, last_row = height - 2;
+    double flicker = 0;
+    std::thread flicker_thread;
+    if (picture.field_count == 2) {
+        flicker_thread = std::thread([&] {
+            flicker = field_flicker(render_picture(picture, setup, 0), render_picture(picture, setup, 1), width,
+                                    first_row, last_row, samples_per_degree);
+        });
+    }
     const std::vector<uint8_t> shown = render_picture(picture, setup, -1);
     const PictureMeasures m = measure_picture(shown, source, width, height, first_row, last_row);
     nlohmann::json figures = {{"psnr", m.psnr},
@@ -77,9 +88,9 @@ nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setu
                               {"ssim", m.ssim},
                               {"scielab", scielab_difference(shown, source, width, first_row, last_row,
                                                              samples_per_degree)}};
-    if (picture.field_count == 2) {
-        figures["flicker"] = field_flicker(render_picture(picture, setup, 0), render_picture(picture, setup, 1), width,
-                                           first_row, last_row, samples_per_degree);
+    if (flicker_thread.joinable()) {
+        flicker_thread.join();
+        figures["flicker"] = flicker;
     }
     return figures;
 }
@@ -87,6 +98,14 @@ nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setu
 }  // namespace
 
 Reply error_reply(int status, const std::string& message) { return Reply{status, {{"error", message}}}; }
+
+struct Studio::Measured {
+    uint64_t sequence;
+    StoredPicture picture;
+    DisplaySetup setup;
+    std::vector<uint8_t> source_rgb;
+    double samples_per_degree;
+};
 
 Studio::Studio(std::filesystem::path work_folder, int workers)
     : work_folder_(std::move(work_folder)), free_workers_(workers < 1 ? 1 : workers) {}
@@ -192,9 +211,14 @@ Reply Studio::convert(const ConversionRequest& request) {
     for (int field = 0; field < picture->field_count; ++field) {
         views["field" + std::to_string(field)] = base64_of(png_of(render_picture(*picture, setup, field), width, height));
     }
-    nlohmann::json figures = figures_of(*picture, setup, converted.source_rgb, settings.samples_per_degree);
-    figures["file_bytes"] = converted.file.size();
-    figures["milliseconds"] = milliseconds;
+    const nlohmann::json figures = {{"file_bytes", converted.file.size()}, {"milliseconds", milliseconds}};
+    if (!request.page.empty()) {
+        auto kept = std::make_shared<const Measured>(
+            Measured{request.sequence, *picture, setup, std::move(converted.source_rgb), settings.samples_per_degree});
+        const std::lock_guard<std::mutex> hold(lock_);
+        newest_result_[request.page] = std::move(kept);
+        if (newest_result_.size() > 100) newest_result_.erase(newest_result_.begin());  // pages come and go
+    }
     return Reply{200,
                  {{"command", command_line(*arguments, picture_name)},
                   {"file_name", output_name},
@@ -205,6 +229,20 @@ Reply Studio::convert(const ConversionRequest& request) {
                   {"views", views},
                   {"figures", figures},
                   {"sequence", request.sequence}}};
+}
+
+Reply Studio::figures(const std::string& page, uint64_t sequence) {
+    std::shared_ptr<const Measured> kept;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto found = newest_result_.find(page);
+        if (found != newest_result_.end()) kept = found->second;
+    }
+    if (!kept || kept->sequence != sequence) return error_reply(404, "no such conversion of this page (a newer one?)");
+    take_worker();
+    nlohmann::json figures = figures_of(kept->picture, kept->setup, kept->source_rgb, kept->samples_per_degree);
+    give_back_worker();
+    return Reply{200, {{"figures", figures}, {"sequence", sequence}}};
 }
 
 Reply Studio::rom_image(const std::vector<uint8_t>& picture_file, std::vector<uint8_t>& image) {

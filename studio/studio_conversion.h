@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,7 +43,12 @@ public:
     // this process); `workers`: conversions at most at once.
     Studio(std::filesystem::path work_folder, int workers);
 
+    // The picture file, its views and the command line, quickly; the
+    // figures, which take longer to measure, come from figures().
     Reply convert(const ConversionRequest& request);
+
+    // The figures of the page's newest conversion, when it is `sequence`.
+    Reply figures(const std::string& page, uint64_t sequence);
 
     // The page gave up its request `sequence` (and any older): a conversion
     // of it still running stops.
@@ -63,6 +69,8 @@ private:
     std::mutex lock_;
     std::condition_variable worker_freed_;
     std::map<std::string, uint64_t> newest_request_;
+    struct Measured;  // a conversion kept for its figures
+    std::map<std::string, std::shared_ptr<const Measured>> newest_result_;
     uint64_t uploads_ = 0;
 };
 

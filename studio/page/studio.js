@@ -220,6 +220,23 @@ async function convert() {
   page.result = await loadResult(reply);
   if (sequence !== page.sequence) return;
   showResult();
+  measure(sequence);
+}
+
+// The figures take longer than the preview: they follow it.
+async function measure(sequence) {
+  const form = new FormData();
+  form.append('page', page.token);
+  form.append('sequence', String(sequence));
+  try {
+    const response = await fetch('/api/figures', {method: 'POST', body: form});
+    const reply = await response.json();
+    if (sequence !== page.sequence || reply.error) return;
+    Object.assign(page.result.figures, reply.figures);
+    showFigures();
+  } catch (error) {
+    // the figures stay as they are; the preview is what matters
+  }
 }
 
 function cancelConversion() {
@@ -335,7 +352,9 @@ function showFigures() {
 }
 
 function formatFigure(value, digits) {
-  return value === undefined ? '–' : Number(value).toFixed(digits);
+  if (value === undefined) return '–';
+  if (value === null) return '∞';  // identical pictures: no error to measure
+  return Number(value).toFixed(digits);
 }
 
 function showResult() {

@@ -115,7 +115,8 @@ struct CommandCase {
 class StudioCommandLine : public StudioServerTest, public testing::WithParamInterface<CommandCase> {};
 
 TEST_P(StudioCommandLine, TheFileIsTheOneTsl5WritesWithTheCommandShown) {
-    httplib::MultipartFormDataItems items = {{"settings", GetParam().settings, "", ""}};
+    httplib::MultipartFormDataItems items = {
+        {"settings", GetParam().settings, "", ""}, {"page", "command-page", "", ""}, {"sequence", "7", "", ""}};
     if (GetParam().upload) {
         const std::vector<uint8_t> picture = read_bytes(data_file("coffee.jpg"));
         items.push_back({"picture", std::string(picture.begin(), picture.end()), "coffee.jpg", "image/jpeg"});
@@ -146,7 +147,27 @@ TEST_P(StudioCommandLine, TheFileIsTheOneTsl5WritesWithTheCommandShown) {
     const std::string png_name = file_name.substr(0, file_name.size() - 4) + ".png";
     const std::vector<uint8_t> expected = read_rgb_png(dir / png_name, width, height);
     EXPECT_EQ(png_rgb(decoded(reply["views"]["eye"]), view_width, view_height, dir), expected);
-    EXPECT_GT(reply["figures"]["scielab"].get<double>(), 0.0);
+
+    // the figures follow, for this conversion of this page; a photograph
+    // converted as it is scores as tslview --compare scores it
+    const auto figures = client().Post("/api/figures", httplib::MultipartFormDataItems{
+                                                           {"page", "command-page", "", ""}, {"sequence", "7", "", ""}});
+    ASSERT_TRUE(figures);
+    ASSERT_EQ(figures->status, 200) << figures->body;
+    const nlohmann::json measured = json_of(figures)["figures"];
+    EXPECT_GT(measured["scielab"].get<double>(), 0.0);
+    EXPECT_EQ(measured.contains("flicker"), reply["fields"] == 2);
+    if (GetParam().settings == "{}") {
+        const RunResult compare = run_tslview({"--compare", "coffee.jpg", file_name}, dir.path());
+        char expected_figures[200];
+        std::snprintf(expected_figures, sizeof expected_figures, "scielab %.4f\nflicker %.4f\n",
+                      measured["scielab"].get<double>(), measured["flicker"].get<double>());
+        EXPECT_NE(compare.out.find(expected_figures), std::string::npos) << compare.out;
+    }
+    const auto stale = client().Post("/api/figures", httplib::MultipartFormDataItems{
+                                                         {"page", "command-page", "", ""}, {"sequence", "6", "", ""}});
+    ASSERT_TRUE(stale);
+    EXPECT_EQ(stale->status, 404);
 }
 
 const CommandCase command_cases[] = {

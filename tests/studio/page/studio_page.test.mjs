@@ -1,0 +1,170 @@
+// The studio's page in a real browser (Debian's chromium, headless, driven
+// by Playwright): what a user does with it, and what the page must show.
+// Run by ctest with TSLSTUDIO, TSL5, TSLVIEW, TSL5_TEST_DATA and CHROMIUM set.
+
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {spawn, execFileSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, writeFileSync, copyFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+import {chromium} from 'playwright-core';
+
+const data = process.env.TSL5_TEST_DATA;
+let studio;
+let address;
+let browser;
+let folder;
+
+before(async () => {
+  folder = mkdtempSync(path.join(tmpdir(), 'tslstudio-page-'));
+  studio = spawn(process.env.TSLSTUDIO, ['--port', '0'], {stdio: ['ignore', 'pipe', 'inherit']});
+  address = await new Promise((resolve, reject) => {
+    let printed = '';
+    studio.stdout.on('data', (chunk) => {
+      printed += chunk;
+      const found = printed.match(/open (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (found) resolve(found[1]);
+    });
+    studio.on('exit', () => reject(new Error('tslstudio ended: ' + printed)));
+  });
+  browser = await chromium.launch({executablePath: process.env.CHROMIUM, args: ['--no-sandbox']});
+});
+
+after(async () => {
+  await browser?.close();
+  studio?.kill('SIGTERM');
+  rmSync(folder, {recursive: true, force: true});
+});
+
+async function newPage(hash = '') {
+  const context = await browser.newContext({acceptDownloads: true});
+  const page = await context.newPage();
+  await page.goto(address + hash);
+  return page;
+}
+
+// Waits until the page shows a result whose command line satisfies `check`.
+async function waitForCommand(page, check) {
+  await page.waitForFunction((source) => new Function('text', 'return ' + source)(
+    document.getElementById('command').textContent), check.toString().replace(/^\(?text\)? =>/, ''));
+  return page.textContent('#command');
+}
+
+async function openPicture(page, file) {
+  await page.setInputFiles('#file', file);
+}
+
+async function download(page, button) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  const saved = path.join(folder, file.suggestedFilename());
+  await file.saveAs(saved);
+  return saved;
+}
+
+// The canvas's pixels and a PNG file's pixels, both read by the browser.
+async function canvasPixels(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return Array.from(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data);
+  });
+}
+
+async function pngPixels(page, file) {
+  const base64 = readFileSync(file).toString('base64');
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return Array.from(context.getImageData(0, 0, image.width, image.height).data);
+  }, base64);
+}
+
+function tsl5(args, cwd) {
+  execFileSync(process.env.TSL5, ['-q', ...args], {cwd, stdio: ['ignore', 'ignore', 'inherit']});
+}
+
+test('a picture opened shows as tslview shows the file the page downloads', async () => {
+  const page = await newPage();
+  await openPicture(page, path.join(data, 'coffee.jpg'));
+  await waitForCommand(page, (text) => text === 'tsl5 coffee.jpg');
+  const file = await download(page, '#download-tsl');
+  execFileSync(process.env.TSLVIEW, ['-q', file], {cwd: folder});
+  assert.deepEqual(await canvasPixels(page), await pngPixels(page, file.replace(/\.TSL$/, '.png')));
+  await page.context().close();
+});
+
+test('settings change the figures and the command line, whose file the page downloads', async () => {
+  const page = await newPage();
+  await openPicture(page, path.join(data, 'chelsea.tga'));
+  await waitForCommand(page, (text) => text === 'tsl5 chelsea.tga');
+  await page.waitForFunction(() => document.querySelector('[data-figure="scielab"]').lastChild.textContent !== '–');
+  const before = await page.textContent('[data-figure="scielab"]');
+  await page.selectOption('[data-option="-f"]', '1');
+  await page.selectOption('[data-option="-m"]', '2');
+  const command = await waitForCommand(page, (text) => text.includes('-m 2'));
+  assert.equal(command, 'tsl5 -f 1 -m 2 chelsea.tga');
+  await page.waitForFunction((old) => document.querySelector('[data-figure="scielab"]').textContent !== old, before);
+  const file = await download(page, '#download-tsl');
+  copyFileSync(path.join(data, 'chelsea.tga'), path.join(folder, 'chelsea.tga'));
+  tsl5([...command.split(' ').slice(1, -1), 'chelsea.tga', '-o', 'expected.TSL'], folder);
+  assert.deepEqual(readFileSync(file), readFileSync(path.join(folder, 'expected.TSL')));
+  await page.context().close();
+});
+
+test('a slow conversion overtaken by a newer one never shows', async () => {
+  const page = await newPage('#card=_test2');
+  await waitForCommand(page, (text) => text === 'tsl5 _test2');
+  await page.fill('[data-option="-nnd"]', '16');
+  await page.selectOption('[data-option="-m"]', '5');   // seconds to minutes
+  await page.selectOption('[data-option="-m"]', '0');   // at once
+  await waitForCommand(page, (text) => text === 'tsl5 -m 0 -nnd 16 _test2');
+  await page.waitForTimeout(1500);
+  assert.equal(await page.textContent('#command'), 'tsl5 -m 0 -nnd 16 _test2');
+  await page.context().close();
+});
+
+test('a text file dropped in gives a message and the page keeps working', async () => {
+  const page = await newPage();
+  const text = path.join(folder, 'notes.txt');
+  writeFileSync(text, 'not a picture\n');
+  await openPicture(page, text);
+  await page.waitForSelector('#message:not([hidden])');
+  assert.match(await page.textContent('#message'), /error - unknown source image file extension!/);
+  await openPicture(page, path.join(data, 'coffee.jpg'));
+  await waitForCommand(page, (text) => text === 'tsl5 coffee.jpg');
+  assert.equal(await page.isHidden('#message'), true);
+  await page.context().close();
+});
+
+test('a reload restores the settings and the test card', async () => {
+  const page = await newPage('#card=_test1');
+  await waitForCommand(page, (text) => text === 'tsl5 _test1');
+  await page.selectOption('[data-option="-cd"]', 'st');
+  await waitForCommand(page, (text) => text === 'tsl5 -cd st _test1');
+  await page.reload();
+  await waitForCommand(page, (text) => text === 'tsl5 -cd st _test1');
+  assert.equal(await page.inputValue('[data-option="-cd"]'), 'st');
+  await page.context().close();
+});
+
+test('A/B shows both figure sets', async () => {
+  const page = await newPage('#card=_test2');
+  await waitForCommand(page, (text) => text === 'tsl5 _test2');
+  await page.waitForFunction(() => document.querySelector('[data-figure="scielab"]').lastChild.textContent !== '–');
+  await page.click('#pin');
+  await page.selectOption('[data-option="-m"]', '7');
+  await waitForCommand(page, (text) => text === 'tsl5 -m 7 _test2');
+  await page.waitForFunction(() => {
+    const cells = document.querySelector('[data-figure="scielab"]').cells;
+    return cells.length === 3 && cells[1].textContent !== '–' && cells[2].textContent !== '–' &&
+      cells[1].textContent !== cells[2].textContent;
+  });
+  assert.equal(await page.isVisible('#pinned-canvas'), true);
+  await page.context().close();
+});
