@@ -31,18 +31,27 @@ std::array<std::vector<double>, 3> filtered_lab(const std::vector<uint8_t>& rgb,
 
 }  // namespace
 
-double scielab_difference(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& source, int width,
-                          int first_row, int last_row, double samples_per_degree) {
+std::vector<double> scielab_map(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& source, int width,
+                                int first_row, int last_row, double samples_per_degree) {
     const int rows = last_row - first_row + 1;
-    if (width <= 0 || rows <= 0) return 0.0;
+    if (width <= 0 || rows <= 0) return {};
     const auto a = filtered_lab(shown, width, first_row, rows, samples_per_degree);
     const auto b = filtered_lab(source, width, first_row, rows, samples_per_degree);
-    double sum = 0.0;
+    std::vector<double> map(a[0].size());
     for (size_t i = 0; i < a[0].size(); ++i) {
         const double dl = a[0][i] - b[0][i], da = a[1][i] - b[1][i], db = a[2][i] - b[2][i];
-        sum += std::sqrt(dl * dl + da * da + db * db);
+        map[i] = std::sqrt(dl * dl + da * da + db * db);
     }
-    return sum / static_cast<double>(a[0].size());
+    return map;
+}
+
+double scielab_difference(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& source, int width,
+                          int first_row, int last_row, double samples_per_degree) {
+    const std::vector<double> map = scielab_map(shown, source, width, first_row, last_row, samples_per_degree);
+    if (map.empty()) return 0.0;
+    double sum = 0.0;
+    for (const double difference : map) sum += difference;
+    return sum / static_cast<double>(map.size());
 }
 
 double field_flicker(const std::vector<uint8_t>& field0, const std::vector<uint8_t>& field1, int width, int first_row,

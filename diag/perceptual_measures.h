@@ -12,7 +12,11 @@
 
 namespace tsl {
 
-// Mean Delta E of the filtered pictures.
+// Delta E of the filtered pictures at each pixel of the scored rows, row by row.
+std::vector<double> scielab_map(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& source, int width,
+                                int first_row, int last_row, double samples_per_degree);
+
+// Mean Delta E of the filtered pictures: the mean of that map.
 double scielab_difference(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& source, int width,
                           int first_row, int last_row, double samples_per_degree);
 

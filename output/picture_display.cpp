@@ -38,6 +38,10 @@ Colour field_colour(const StoredPicture& picture, const DisplaySetup& setup, int
 
 }  // namespace
 
+std::array<uint8_t, 3> shown_rgb(uint16_t word, ShownLevels levels) {
+    return {to_byte(channel(word, 8, levels)), to_byte(channel(word, 4, levels)), to_byte(channel(word, 0, levels))};
+}
+
 int pixel_register(const std::vector<uint16_t>& bitmap, int width, int x, int y) {
     const size_t group = (static_cast<size_t>(y) * static_cast<size_t>(width / 16) + static_cast<size_t>(x / 16)) * 4;
     const int bit = 15 - x % 16;

@@ -3,6 +3,7 @@
 // from the bitplanes, the palette the PCT selects for it at its column, and
 // the colour word's channels as the machine shows them.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct DisplaySetup {
     PictureLayout layout;
     ShownLevels levels = ShownLevels::ste;
 };
+
+// A colour word as the machine shows it, as RGB bytes.
+std::array<uint8_t, 3> shown_rgb(uint16_t word, ShownLevels levels);
 
 // Top-down RGB bytes of one field, or (field < 0) of the display, the mean of
 // the fields as the eye blends them.

@@ -2,7 +2,10 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -67,6 +70,58 @@ bool picture_too_large(const std::filesystem::path& path, std::string& error) {
     return true;
 }
 
+// The S-CIELAB error of each pixel as heat: black where the eye sees no
+// difference, red at 5 Delta E, yellow at 10, white from 15; the rows
+// that are not scored black.
+std::vector<uint8_t> heat_of(const std::vector<double>& map, int width, int height, int first_row) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3, 0);
+    for (size_t i = 0; i < map.size(); ++i) {
+        const double level = std::min(1.0, map[i] / 15.0) * 3.0;
+        uint8_t* pixel = &rgb[(static_cast<size_t>(first_row) * width + i) * 3];
+        pixel[0] = static_cast<uint8_t>(std::lround(std::min(1.0, level) * 255));
+        pixel[1] = static_cast<uint8_t>(std::lround(std::clamp(level - 1.0, 0.0, 1.0) * 255));
+        pixel[2] = static_cast<uint8_t>(std::lround(std::clamp(level - 2.0, 0.0, 1.0) * 255));
+    }
+    return rgb;
+}
+
+// Each line's palettes as the machine shows them ("#rrggbb", 16 a palette),
+// field by field, and the columns where each register takes each palette.
+nlohmann::json timeline_of(const StoredPicture& picture, const DisplaySetup& setup) {
+    const int palettes = setup.layout.npalettes;
+    nlohmann::json fields = nlohmann::json::array();
+    for (int field = 0; field < picture.field_count; ++field) {
+        nlohmann::json lines = nlohmann::json::array();
+        for (int y = 0; y < picture.height; ++y) {
+            nlohmann::json colours = nlohmann::json::array();
+            for (int i = 0; i < palettes * 16; ++i) {
+                const auto rgb = shown_rgb(picture.palettes[field][static_cast<size_t>(y) * palettes * 16 + i], setup.levels);
+                char text[8];
+                std::snprintf(text, sizeof text, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+                colours.push_back(text);
+            }
+            lines.push_back(colours);
+        }
+        fields.push_back(lines);
+    }
+    nlohmann::json changes = nlohmann::json::array();
+    for (int reg = 0; reg < 16; ++reg) {
+        nlohmann::json columns = nlohmann::json::array();
+        for (int palette = 0; palette < palettes; ++palette) {
+            nlohmann::json from = nullptr;
+            for (int x = 0; x < picture.width; ++x) {
+                if (setup.pct[x * 16 + reg] == palette) {
+                    from = x;
+                    break;
+                }
+            }
+            columns.push_back(from);
+        }
+        changes.push_back(columns);
+    }
+    return {{"palettes", fields}, {"changes", changes}};
+}
+
 // The figures tslview --compare prints, on the rows it scores; the
 // flicker of two fields is measured on a second thread meanwhile.
 nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setup, const std::vector<uint8_t>& source,
@@ -83,11 +138,14 @@ nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setu
     }
     const std::vector<uint8_t> shown = render_picture(picture, setup, -1);
     const PictureMeasures m = measure_picture(shown, source, width, height, first_row, last_row);
+    const std::vector<double> map = scielab_map(shown, source, width, first_row, last_row, samples_per_degree);
+    double sum = 0.0;  // as scielab_difference sums the map
+    for (const double difference : map) sum += difference;
     nlohmann::json figures = {{"psnr", m.psnr},
                               {"blurred_psnr", m.blurred_psnr},
                               {"ssim", m.ssim},
-                              {"scielab", scielab_difference(shown, source, width, first_row, last_row,
-                                                             samples_per_degree)}};
+                              {"scielab", map.empty() ? 0.0 : sum / static_cast<double>(map.size())},
+                              {"scielab_map", base64_of(png_of(heat_of(map, width, height, first_row), width, height))}};
     if (flicker_thread.joinable()) {
         flicker_thread.join();
         figures["flicker"] = flicker;
@@ -227,6 +285,7 @@ Reply Studio::convert(const ConversionRequest& request) {
                   {"height", height},
                   {"fields", picture->field_count},
                   {"views", views},
+                  {"timeline", timeline_of(*picture, setup)},
                   {"figures", figures},
                   {"sequence", request.sequence}}};
 }

@@ -232,8 +232,11 @@ async function measure(sequence) {
     const response = await fetch('/api/figures', {method: 'POST', body: form});
     const reply = await response.json();
     if (sequence !== page.sequence || reply.error) return;
-    Object.assign(page.result.figures, reply.figures);
+    const {scielab_map: map, ...figures} = reply.figures;
+    Object.assign(page.result.figures, figures);
+    if (map) page.result.images.scielab_map = await imageFrom(map);
     showFigures();
+    if (page.view === 'error') drawViews();
   } catch (error) {
     // the figures stay as they are; the preview is what matters
   }
@@ -305,7 +308,9 @@ function draw(canvas, result, view) {
   canvas.style.height = height * page.zoom + 'px';
   const context = canvas.getContext('2d');
   if (view === 'error') {
-    context.putImageData(errorPicture(result), 0, 0);
+    // the eye's error once the figures are in; the plain difference until then
+    if (result.images.scielab_map) context.drawImage(result.images.scielab_map, 0, 0);
+    else context.putImageData(errorPicture(result), 0, 0);
     return;
   }
   const image = result.images[view] || result.images.field0 || result.images.eye;
@@ -365,6 +370,46 @@ function showResult() {
   showFigures();
 }
 
+// The palettes of the line pointed at, field by field, with the column
+// where each register takes each palette.
+function showTimeline(event) {
+  const result = page.result;
+  if (!result?.timeline) return;
+  const y = Math.min(result.height - 1, Math.max(0, Math.floor(event.offsetY / page.zoom)));
+  const x = Math.min(result.width - 1, Math.max(0, Math.floor(event.offsetX / page.zoom)));
+  const panel = $('timeline');
+  panel.className = '';
+  panel.innerHTML = '';
+  const heading = document.createElement('div');
+  heading.textContent = `line ${y}, column ${x}`;
+  panel.append(heading);
+  const {palettes, changes} = result.timeline;
+  palettes.forEach((lines, field) => {
+    const colours = lines[y];
+    for (let palette = 0; palette * 16 < colours.length; ++palette) {
+      const row = document.createElement('div');
+      row.className = 'palette';
+      const name = document.createElement('span');
+      name.className = 'name';
+      name.textContent = `field ${field}, palette ${palette}`;
+      row.append(name);
+      for (let register = 0; register < 16; ++register) {
+        const swatch = document.createElement('span');
+        swatch.className = 'swatch';
+        swatch.style.background = colours[palette * 16 + register];
+        const from = changes[register][palette];
+        swatch.title = `register ${register}: ${colours[palette * 16 + register]}` +
+          (from === null ? ', not on this line' : `, from column ${from}`);
+        const next = changes[register][palette + 1];
+        const inEffect = from !== null && from <= x && (next === undefined || next === null || next > x);
+        swatch.textContent = inEffect ? '•' : '';  // what the register shows at the column pointed at
+        row.append(swatch);
+      }
+      panel.append(row);
+    }
+  });
+}
+
 // ---- A/B, downloads, the rest ----
 
 function pin() {
@@ -418,6 +463,7 @@ function takeResultEvents() {
       settingsChanged();
     });
   }
+  $('canvas').addEventListener('mousemove', showTimeline);
   $('convert').addEventListener('click', convert);
   $('cancel').addEventListener('click', cancelConversion);
   $('pin').addEventListener('click', pin);

@@ -168,3 +168,20 @@ test('A/B shows both figure sets', async () => {
   assert.equal(await page.isVisible('#pinned-canvas'), true);
   await page.context().close();
 });
+
+test('pointing at a line shows its palettes, and the error view the eye\'s error', async () => {
+  const page = await newPage('#card=_test2');
+  await waitForCommand(page, (text) => text === 'tsl5 _test2');
+  await page.hover('#canvas', {position: {x: 2 * 200 + 1, y: 2 * 100 + 1}});  // zoom 2: column 200, line 100
+  await page.waitForSelector('#timeline .swatch');
+  assert.equal(await page.textContent('#timeline div'), 'line 100, column 200');
+  assert.equal(await page.locator('#timeline .swatch').count(), 2 * 3 * 16);  // two fields of three palettes
+  // at column 200 every register shows one palette of each field
+  assert.equal((await page.locator('#timeline .swatch', {hasText: '•'}).count()), 2 * 16);
+  await page.waitForFunction(() => document.querySelector('[data-figure="scielab"]').lastChild.textContent !== '–');
+  await page.click('[data-view="error"]');
+  const heat = await canvasPixels(page);
+  const warm = heat.filter((value, i) => i % 4 === 0 && value > 0).length;
+  assert.ok(warm > 1000, `${warm} pixels show an error`);
+  await page.context().close();
+});
