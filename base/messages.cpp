@@ -8,7 +8,9 @@ namespace tsl {
 
 namespace {
 thread_local MessageSink* thread_sink = nullptr;
-}
+thread_local double stage_start = 0.0;
+thread_local double stage_end = 1.0;
+}  // namespace
 
 SinkBinding::SinkBinding(MessageSink* sink) : previous_(thread_sink) { thread_sink = sink; }
 
@@ -54,6 +56,20 @@ void say_text(const char* text) {
 
 void report_progress(double fraction) {
     if (thread_sink != nullptr) thread_sink->progress(fraction);
+}
+
+ProgressStage::ProgressStage(double start, double end) : previous_start_(stage_start), previous_end_(stage_end) {
+    stage_start = start;
+    stage_end = end;
+}
+
+ProgressStage::~ProgressStage() {
+    stage_start = previous_start_;
+    stage_end = previous_end_;
+}
+
+void report_stage_progress(double fraction_of_stage) {
+    if (thread_sink != nullptr) thread_sink->progress(stage_start + fraction_of_stage * (stage_end - stage_start));
 }
 
 bool stop_requested() { return thread_sink != nullptr && thread_sink->stop_requested(); }

@@ -46,6 +46,20 @@ void say_text(const char* text);
 void report_progress(double fraction);
 bool stop_requested();
 
+// The part of the whole conversion a stage covers, from `start` to `end`:
+// within it, report_stage_progress(t) reports start + t (end - start).
+class ProgressStage {
+public:
+    ProgressStage(double start, double end);
+    ~ProgressStage();
+    ProgressStage(const ProgressStage&) = delete;
+    ProgressStage& operator=(const ProgressStage&) = delete;
+
+private:
+    double previous_start_, previous_end_;
+};
+void report_stage_progress(double fraction_of_stage);
+
 // What a thread started by a conversion needs to carry on in its name: the
 // settings and the sink of the thread that starts it, bound again there.
 struct ConversionContext {

@@ -68,6 +68,9 @@ bool TSLImage::convert() {
         if (error_unit) error_unit->set_iteration(static_cast<int16_t>(i), static_cast<int16_t>(s.error_iters));
         for (int f = 0; f < field_count; ++f) {
             if (error_unit) error_unit->begin_field(static_cast<int16_t>(f));
+            const double fields_done = static_cast<double>(i * field_count + f);
+            const double fields_in_all = static_cast<double>(s.error_iters * field_count);
+            const ProgressStage this_field(fields_done / fields_in_all, (fields_done + 1) / fields_in_all);
             reduce_field(chunkybuffer[f].get(), palettebuffer[f].get(), f);
             if (stop_requested()) return false;
             report_progress(static_cast<double>(i * field_count + f + 1) / (s.error_iters * field_count));

@@ -87,6 +87,7 @@ void ReduceUnit_5_SOM::train() {
     const int iterations = 1 << s.nn_depth;
     for (int i = 0; i < iterations; ++i) {
         if (stop_requested()) break;  // the conversion is abandoned: its result is not used
+        report_stage_progress(static_cast<double>(i) / iterations);
         for (uint32_t k = 1; k < count; ++k) std::swap(order[k], order[random_below(k + 1)]);
         const double t = static_cast<double>(i) / iterations;
         const double alpha = 0.5 * double(s.nn_rate) * std::exp(-1.5 * t);

@@ -30,14 +30,17 @@ namespace {
 // Collects a conversion's messages; stops it once the page has sent a newer request.
 class RequestSink : public MessageSink {
 public:
-    explicit RequestSink(std::function<bool()> superseded) : superseded_(std::move(superseded)) {}
+    RequestSink(std::function<bool()> superseded, std::function<void(double)> progressed)
+        : superseded_(std::move(superseded)), progressed_(std::move(progressed)) {}
     void text(const std::string& piece) override { messages += piece; }
+    void progress(double fraction) override { progressed_(fraction); }
     bool stop_requested() override { return superseded_(); }
 
     std::string messages;
 
 private:
     std::function<bool()> superseded_;
+    std::function<void(double)> progressed_;
 };
 
 // The last line of the messages that says "error", for a one-line reply.
@@ -231,7 +234,12 @@ Reply Studio::convert(const ConversionRequest& request) {
 
     // The settings exactly as tsl5 takes them from its command line.
     ConversionSettings settings;
-    RequestSink sink([this, &request] { return superseded(request.page, request.sequence); });
+    RequestSink sink([this, &request] { return superseded(request.page, request.sequence); },
+                     [this, &request](double fraction) {
+                         if (request.page.empty()) return;
+                         const std::lock_guard<std::mutex> hold(lock_);
+                         progress_[request.page] = {request.sequence, fraction};
+                     });
     {
         const SinkBinding messages_to(&sink);
         std::vector<std::string> argv_text = {"tsl5", "-q"};
@@ -302,6 +310,14 @@ Reply Studio::figures(const std::string& page, uint64_t sequence) {
     nlohmann::json figures = figures_of(kept->picture, kept->setup, kept->source_rgb, kept->samples_per_degree);
     give_back_worker();
     return Reply{200, {{"figures", figures}, {"sequence", sequence}}};
+}
+
+Reply Studio::progress(const std::string& page, uint64_t sequence) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto found = progress_.find(page);
+    const double fraction = found != progress_.end() && found->second.first == sequence ? found->second.second : 0.0;
+    if (progress_.size() > 1000) progress_.clear();  // pages come and go
+    return Reply{200, {{"sequence", sequence}, {"progress", fraction}}};
 }
 
 Reply Studio::rom_image(const std::vector<uint8_t>& picture_file, std::vector<uint8_t>& image) {

@@ -50,6 +50,9 @@ public:
     // The figures of the page's newest conversion, when it is `sequence`.
     Reply figures(const std::string& page, uint64_t sequence);
 
+    // How far the page's conversion `sequence` is, 0 to 1.
+    Reply progress(const std::string& page, uint64_t sequence);
+
     // The page gave up its request `sequence` (and any older): a conversion
     // of it still running stops.
     void cancel(const std::string& page, uint64_t sequence);
@@ -71,6 +74,7 @@ private:
     std::map<std::string, uint64_t> newest_request_;
     struct Measured;  // a conversion kept for its figures
     std::map<std::string, std::shared_ptr<const Measured>> newest_result_;
+    std::map<std::string, std::pair<uint64_t, double>> progress_;  // by page: its conversion and how far
     uint64_t uploads_ = 0;
 };
 

@@ -151,6 +151,15 @@ void StudioServer::Parts::add_routes() {
         }
         send_json(response, studio.figures(request.page, request.sequence));
     });
+    http.Post("/api/progress", [this](const httplib::Request& http_request, httplib::Response& response) {
+        ConversionRequest request;
+        std::string error;
+        if (!read_request(http_request, request, error) || request.page.empty()) {
+            send_json(response, error_reply(400, error.empty() ? "no page token" : error));
+            return;
+        }
+        send_json(response, studio.progress(request.page, request.sequence));
+    });
     http.Post("/api/rom", [this](const httplib::Request& request, httplib::Response& response) {
         std::vector<uint8_t> image;
         const Reply reply = studio.rom_image(std::vector<uint8_t>(request.body.begin(), request.body.end()), image);

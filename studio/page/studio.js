@@ -199,7 +199,7 @@ async function convert() {
   form.append('page', page.token);
   form.append('sequence', String(sequence));
   clearTimeout(page.timer);
-  page.timer = setTimeout(() => { if (sequence === page.sequence) $('progress').hidden = false; }, 300);
+  page.timer = setTimeout(() => watchProgress(sequence), 300);
   let reply;
   try {
     const response = await fetch('/api/convert', {method: 'POST', body: form, signal: controller.signal});
@@ -239,6 +239,25 @@ async function measure(sequence) {
     if (page.view === 'error') drawViews();
   } catch (error) {
     // the figures stay as they are; the preview is what matters
+  }
+}
+
+// A conversion that takes more than a moment shows how far it is.
+async function watchProgress(sequence) {
+  const bar = $('progress').querySelector('progress');
+  bar.removeAttribute('value');
+  while (sequence === page.sequence && page.controller) {
+    $('progress').hidden = false;
+    const form = new FormData();
+    form.append('page', page.token);
+    form.append('sequence', String(sequence));
+    try {
+      const reply = await (await fetch('/api/progress', {method: 'POST', body: form})).json();
+      if (reply.progress > 0) bar.value = reply.progress;
+    } catch (error) {
+      return;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 250));
   }
 }
 

@@ -301,6 +301,34 @@ TEST_F(StudioServerTest, ANewerRequestOfThePageSupersedesAnOlderOne) {
     EXPECT_EQ(nlohmann::json::parse(slow_body, nullptr, false)["error"], "superseded by a newer request");
 }
 
+TEST_F(StudioServerTest, ASlowConversionSaysHowFarItIsAndStopsWhenCancelled) {
+    int status = 0;
+    std::string body;
+    std::thread slow([&] {
+        const auto result = convert({{"card", "_test2", "", ""},
+                                     {"settings", R"({"-m": "5", "-nnd": "16"})", "", ""},
+                                     {"page", "page-2", "", ""},
+                                     {"sequence", "3", "", ""}});
+        if (result) status = result->status, body = result->body;
+    });
+    const httplib::MultipartFormDataItems which = {{"page", "page-2", "", ""}, {"sequence", "3", "", ""}};
+    double progress = 0;
+    for (int tries = 0; tries < 600 && progress == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto reply = client().Post("/api/progress", which);
+        ASSERT_TRUE(reply);
+        progress = json_of(reply)["progress"].get<double>();
+    }
+    EXPECT_GT(progress, 0.0);
+    EXPECT_LT(progress, 0.5);  // the first of two fields, a few iterations in
+    const auto cancelled = client().Post("/api/cancel", which);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->status, 200);
+    slow.join();
+    EXPECT_EQ(status, 409);
+    EXPECT_EQ(nlohmann::json::parse(body, nullptr, false)["error"], "superseded by a newer request");
+}
+
 TEST_F(StudioServerTest, MakesTheRomImageTslromMakes) {
     const auto converted = convert({{"card", "_test1", "", ""}, {"settings", R"({"-f": "1"})", "", ""}});
     ASSERT_TRUE(converted);

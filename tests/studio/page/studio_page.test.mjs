@@ -185,3 +185,16 @@ test('pointing at a line shows its palettes, and the error view the eye\'s error
   assert.ok(warm > 1000, `${warm} pixels show an error`);
   await page.context().close();
 });
+
+test('a slow conversion shows its progress and can be cancelled', async () => {
+  const page = await newPage('#card=_test2');
+  await waitForCommand(page, (text) => text === 'tsl5 _test2');
+  await page.fill('[data-option="-nnd"]', '16');
+  await page.selectOption('[data-option="-m"]', '5');
+  await page.waitForFunction(() => document.querySelector('#progress progress').value > 0);
+  await page.click('#cancel');
+  await page.waitForSelector('#message:not([hidden])');
+  assert.equal(await page.textContent('#message'), 'conversion cancelled');
+  assert.equal(await page.isHidden('#progress'), true);
+  await page.context().close();
+});
