@@ -336,12 +336,28 @@ function draw(canvas, result, view) {
   context.drawImage(image, 0, 0);
 }
 
+// With "split", one picture: A (pinned) left of the slider, B (current) right of it.
+function drawSplit(view) {
+  const canvas = $('canvas');
+  draw(canvas, page.result, view);
+  const a = document.createElement('canvas');
+  draw(a, page.pinned, view);
+  const at = Math.min(Number($('split-at').value), canvas.width);
+  const context = canvas.getContext('2d');
+  context.drawImage(a, 0, 0, at, canvas.height, 0, 0, at, canvas.height);
+  context.fillStyle = '#fff';
+  context.fillRect(at, 0, 1, canvas.height);
+}
+
 function drawViews() {
   clearInterval(page.alternate);
   page.alternate = null;
+  const split = page.pinned && $('split').checked;
+  $('pinned-scroller').hidden = !page.pinned || split;
   const drawBoth = (view) => {
-    if (page.result) draw($('canvas'), page.result, view);
-    if (page.pinned) draw($('pinned-canvas'), page.pinned, view);
+    if (page.result && split) drawSplit(view);
+    else if (page.result) draw($('canvas'), page.result, view);
+    if (page.pinned && !split) draw($('pinned-canvas'), page.pinned, view);
   };
   if (page.view !== 'alternate') {
     drawBoth(page.view);
@@ -429,12 +445,64 @@ function showTimeline(event) {
   });
 }
 
+// ---- the crop, dragged over the picture as it was opened ----
+
+async function startCrop() {
+  if (!page.picture) {
+    showMessage('open a picture to crop it');
+    return;
+  }
+  const image = new Image();
+  image.src = URL.createObjectURL(page.picture.blob);
+  try {
+    await image.decode();
+  } catch (error) {
+    showMessage('the browser cannot show this picture to crop it; type the crop instead');
+    return;
+  }
+  const canvas = $('crop-canvas');
+  const scale = Math.min(1, 900 / image.naturalWidth);
+  canvas.width = Math.round(image.naturalWidth * scale);
+  canvas.height = Math.round(image.naturalHeight * scale);
+  const context = canvas.getContext('2d');
+  const paint = (rectangle) => {
+    context.drawImage(image, 0, 0, canvas.width, canvas.height);
+    if (!rectangle) return;
+    context.strokeStyle = '#ff0';
+    context.lineWidth = 2;
+    context.strokeRect(rectangle.x, rectangle.y, rectangle.width, rectangle.height);
+  };
+  paint(null);
+  $('cropper').hidden = false;
+  let from = null;
+  const point = (event) => ({x: Math.max(0, Math.min(canvas.width, event.offsetX * canvas.width / canvas.clientWidth)),
+    y: Math.max(0, Math.min(canvas.height, event.offsetY * canvas.height / canvas.clientHeight))});
+  const rectangleTo = (to) => ({x: Math.min(from.x, to.x), y: Math.min(from.y, to.y),
+    width: Math.abs(to.x - from.x), height: Math.abs(to.y - from.y)});
+  canvas.onmousedown = (event) => { from = point(event); };
+  canvas.onmousemove = (event) => { if (from) paint(rectangleTo(point(event))); };
+  canvas.onmouseup = (event) => {
+    const rectangle = rectangleTo(point(event));
+    from = null;
+    // in the picture's own pixels, inside it
+    const x = Math.round(rectangle.x / scale), y = Math.round(rectangle.y / scale);
+    const width = Math.min(Math.round(rectangle.width / scale), image.naturalWidth - x);
+    const height = Math.min(Math.round(rectangle.height / scale), image.naturalHeight - y);
+    if (width < 2 || height < 2) return;
+    document.querySelector('[data-option="--crop"]').value = `${width}x${height}+${x}+${y}`;
+    $('cropper').hidden = true;
+    URL.revokeObjectURL(image.src);
+    settingsChanged();
+  };
+  document.onkeydown = (event) => { if (event.key === 'Escape') $('cropper').hidden = true; };
+}
+
 // ---- A/B, downloads, the rest ----
 
 function pin() {
   if (!page.result) return;
   page.pinned = page.result;
-  for (const id of ['pinned-scroller', 'pinned-caption', 'current-caption']) $(id).hidden = false;
+  for (const id of ['pinned-scroller', 'pinned-caption', 'current-caption', 'split-control']) $(id).hidden = false;
   drawViews();
   showFigures();
 }
@@ -486,6 +554,9 @@ function takeResultEvents() {
   $('convert').addEventListener('click', convert);
   $('cancel').addEventListener('click', cancelConversion);
   $('pin').addEventListener('click', pin);
+  $('split').addEventListener('change', drawViews);
+  $('split-at').addEventListener('input', drawViews);
+  $('crop-start').addEventListener('click', startCrop);
   $('copy').addEventListener('click', () => navigator.clipboard?.writeText($('command').textContent));
   $('download-tsl').addEventListener('click', () =>
     download(new Blob([bytesOf(page.result.file)]), page.result.file_name));

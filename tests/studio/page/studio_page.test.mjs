@@ -5,7 +5,7 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, writeFileSync, copyFileSync, rmSync} from 'node:fs';
+import {mkdtempSync, readFileSync, copyFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {chromium} from 'playwright-core';
@@ -129,14 +129,21 @@ test('a slow conversion overtaken by a newer one never shows', async () => {
   await page.context().close();
 });
 
+// Drops a file on the page as a user's drag and drop does.
+async function dropFile(page, name, bytes) {
+  await page.evaluate(({name, bytes}) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], name));
+    document.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+  }, {name, bytes: Array.from(bytes)});
+}
+
 test('a text file dropped in gives a message and the page keeps working', async () => {
   const page = await newPage();
-  const text = path.join(folder, 'notes.txt');
-  writeFileSync(text, 'not a picture\n');
-  await openPicture(page, text);
+  await dropFile(page, 'notes.txt', Buffer.from('not a picture\n'));
   await page.waitForSelector('#message:not([hidden])');
   assert.match(await page.textContent('#message'), /error - unknown source image file extension!/);
-  await openPicture(page, path.join(data, 'coffee.jpg'));
+  await dropFile(page, 'coffee.jpg', readFileSync(path.join(data, 'coffee.jpg')));
   await waitForCommand(page, (text) => text === 'tsl5 coffee.jpg');
   assert.equal(await page.isHidden('#message'), true);
   await page.context().close();
@@ -196,5 +203,42 @@ test('a slow conversion shows its progress and can be cancelled', async () => {
   await page.waitForSelector('#message:not([hidden])');
   assert.equal(await page.textContent('#message'), 'conversion cancelled');
   assert.equal(await page.isHidden('#progress'), true);
+  await page.context().close();
+});
+
+test('a rectangle dragged over the picture becomes its crop', async () => {
+  const page = await newPage();
+  await openPicture(page, path.join(data, 'coffee.jpg'));  // 600 x 400
+  await waitForCommand(page, (text) => text === 'tsl5 coffee.jpg');
+  await page.click('#crop-start');
+  const box = await (await page.waitForSelector('#crop-canvas')).boundingBox();
+  const scale = box.width / 600;
+  await page.mouse.move(box.x + 100 * scale, box.y + 50 * scale);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 400 * scale, box.y + 250 * scale, {steps: 5});
+  await page.mouse.up();
+  const command = await waitForCommand(page, (text) => text.includes('--crop'));
+  const [width, height, x, y] = command.match(/--crop (\d+)x(\d+)\+(\d+)\+(\d+)/).slice(1).map(Number);
+  for (const [got, wanted] of [[width, 300], [height, 200], [x, 100], [y, 50]]) assert.ok(Math.abs(got - wanted) <= 2, command);
+  await page.context().close();
+});
+
+test('A/B split shows A left of the slider and B right of it', async () => {
+  const page = await newPage('#card=_test1');
+  await waitForCommand(page, (text) => text === 'tsl5 _test1');
+  await page.click('#pin');
+  await page.selectOption('[data-option="-cd"]', 'st');
+  await waitForCommand(page, (text) => text === 'tsl5 -cd st _test1');
+  const b = await canvasPixels(page);
+  await page.check('#split');
+  await page.fill('#split-at', '100');
+  await page.dispatchEvent('#split-at', 'input');
+  const split = await canvasPixels(page);
+  const at = (pixels, x, y) => pixels.slice((y * 320 + x) * 4, (y * 320 + x) * 4 + 4).join();
+  assert.equal(at(split, 250, 100), at(b, 250, 100));  // B on the right
+  assert.equal(await page.isHidden('#pinned-scroller'), true);
+  let differs = 0;  // A on the left: the STE ramp, not the ST one
+  for (let x = 0; x < 99; ++x) if (at(split, x, 100) !== at(b, x, 100)) ++differs;
+  assert.ok(differs > 10, `${differs} columns differ on the left`);
   await page.context().close();
 });
