@@ -19,16 +19,27 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void BM_StudioPreview(benchmark::State& state) {
+std::filesystem::path bench_folder() {
     tsl::image_io();
     const auto folder = std::filesystem::temp_directory_path() / "tsl5-studio-bench";
     std::filesystem::create_directories(folder);
-    tsl::studio::Studio studio(folder, 2);
+    return folder;
+}
+
+// The 320 x 200 photograph with two fields (fields = 2) or one.
+tsl::studio::ConversionRequest preview_request(int64_t fields) {
     tsl::studio::ConversionRequest request;
     request.picture = file_bytes(TSL5_BENCH_DATA "/coffee-320x200.png");
     request.picture_name = "coffee.png";
-    if (state.range(0) == 1) request.settings = {{"-f", "1"}};
+    if (fields == 1) request.settings = {{"-f", "1"}};
     request.page = "bench";
+    return request;
+}
+
+void BM_StudioPreview(benchmark::State& state) {
+    const auto folder = bench_folder();
+    tsl::studio::Studio studio(folder, 2);
+    const tsl::studio::ConversionRequest request = preview_request(state.range(0));
     double conversion_ms = 0;
     for (auto _ : state) {
         const tsl::studio::Reply reply = studio.convert(request);
@@ -40,21 +51,12 @@ void BM_StudioPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_StudioPreview)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-namespace {
 
 // The figures the page asks for after the preview.
 void BM_StudioFigures(benchmark::State& state) {
-    tsl::image_io();
-    const auto folder = std::filesystem::temp_directory_path() / "tsl5-studio-bench";
-    std::filesystem::create_directories(folder);
+    const auto folder = bench_folder();
     tsl::studio::Studio studio(folder, 2);
-    tsl::studio::ConversionRequest request;
-    request.picture = file_bytes(TSL5_BENCH_DATA "/coffee-320x200.png");
-    request.picture_name = "coffee.png";
-    if (state.range(0) == 1) request.settings = {{"-f", "1"}};
-    request.page = "bench";
+    const tsl::studio::ConversionRequest request = preview_request(state.range(0));
     if (studio.convert(request).status != 200) state.SkipWithError("the conversion failed");
     for (auto _ : state) {
         if (studio.figures("bench", 0).status != 200) state.SkipWithError("no figures");
@@ -63,16 +65,11 @@ void BM_StudioFigures(benchmark::State& state) {
 }
 BENCHMARK(BM_StudioFigures)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-namespace {
 
 // A 12-megapixel JPEG (4000 x 3000, made here) opened and framed: what the
 // page waits for when a camera's picture is dropped in.
 void BM_StudioTwelveMegapixelJpeg(benchmark::State& state) {
-    tsl::image_io();
-    const auto folder = std::filesystem::temp_directory_path() / "tsl5-studio-bench";
-    std::filesystem::create_directories(folder);
+    const auto folder = bench_folder();
     tsl::Bitmap bitmap(FreeImage_Allocate(4000, 3000, 24));
     for (unsigned y = 0; y < 3000; ++y) {
         BYTE* line = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y));

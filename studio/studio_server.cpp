@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "studio/embedded_files.h"
@@ -132,34 +133,25 @@ void StudioServer::Parts::add_routes() {
         }
         send_json(response, studio.convert(request));
     });
-    http.Post("/api/cancel", [this](const httplib::Request& http_request, httplib::Response& response) {
-        ConversionRequest request;
-        std::string error;
-        if (!read_request(http_request, request, error) || request.page.empty()) {
-            send_json(response, error_reply(400, error.empty() ? "no page token" : error));
-            return;
-        }
-        studio.cancel(request.page, request.sequence);
-        send_json(response, Reply{200, nlohmann::json::object()});
+    // The calls about one conversion of a page: its token and sequence in a form.
+    const auto page_call = [this](const char* path, std::function<Reply(const std::string&, uint64_t)> answer) {
+        http.Post(path, [answer](const httplib::Request& http_request, httplib::Response& response) {
+            ConversionRequest request;
+            std::string error;
+            if (!read_request(http_request, request, error) || request.page.empty()) {
+                send_json(response, error_reply(400, error.empty() ? "no page token" : error));
+                return;
+            }
+            send_json(response, answer(request.page, request.sequence));
+        });
+    };
+    page_call("/api/cancel", [this](const std::string& page, uint64_t sequence) {
+        studio.cancel(page, sequence);
+        return Reply{200, nlohmann::json::object()};
     });
-    http.Post("/api/figures", [this](const httplib::Request& http_request, httplib::Response& response) {
-        ConversionRequest request;
-        std::string error;
-        if (!read_request(http_request, request, error) || request.page.empty()) {
-            send_json(response, error_reply(400, error.empty() ? "no page token" : error));
-            return;
-        }
-        send_json(response, studio.figures(request.page, request.sequence));
-    });
-    http.Post("/api/progress", [this](const httplib::Request& http_request, httplib::Response& response) {
-        ConversionRequest request;
-        std::string error;
-        if (!read_request(http_request, request, error) || request.page.empty()) {
-            send_json(response, error_reply(400, error.empty() ? "no page token" : error));
-            return;
-        }
-        send_json(response, studio.progress(request.page, request.sequence));
-    });
+    page_call("/api/figures", [this](const std::string& page, uint64_t sequence) { return studio.figures(page, sequence); });
+    page_call("/api/progress",
+              [this](const std::string& page, uint64_t sequence) { return studio.progress(page, sequence); });
     http.Post("/api/rom", [this](const httplib::Request& request, httplib::Response& response) {
         std::vector<uint8_t> image;
         const Reply reply = studio.rom_image(std::vector<uint8_t>(request.body.begin(), request.body.end()), image);
