@@ -128,7 +128,7 @@ TEST(ConversionTask, AStopRequestEndsItWithoutAFile) {
     sink.stop_after = 10;
     EXPECT_TRUE(convert_picture(s, sink, test::data_file("coffee.jpg"), "picture.TSL").file.empty());
     EXPECT_NE(sink.messages.find("> error converting image!"), std::string::npos) << sink.messages;
-    EXPECT_EQ(sink.last_progress, 0.0);  // not a field was done
+    EXPECT_LT(sink.last_progress, 0.01);  // stopped a few iterations into the first field
 }
 
 }  // namespace
