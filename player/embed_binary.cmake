@@ -1,13 +1,18 @@
-# Writes the bytes of INPUT as the ROM image template array into OUTPUT.
+# Writes the bytes of INPUT as a byte array into OUTPUT: SYMBOL_bytes and
+# SYMBOL_size, declared in HEADER (by default the ROM image template's).
+if(NOT SYMBOL)
+  set(SYMBOL rom_template)
+  set(HEADER player/rom_template.h)
+endif()
 file(READ ${INPUT} hex HEX)
 string(LENGTH "${hex}" digits)
 math(EXPR size "${digits} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x..,){16})" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUTPUT}
-  "// Generated from the assembled ROM boot code; do not edit.\n"
-  "#include \"player/rom_template.h\"\n\n"
+  "// Generated from assembled 68000 code; do not edit.\n"
+  "#include \"${HEADER}\"\n\n"
   "namespace tsl {\n\n"
-  "const unsigned char rom_template_bytes[] = {\n${bytes}\n};\n"
-  "const std::size_t rom_template_size = ${size};\n\n"
+  "const unsigned char ${SYMBOL}_bytes[] = {\n${bytes}\n};\n"
+  "const std::size_t ${SYMBOL}_size = ${size};\n\n"
   "}  // namespace tsl\n")
