@@ -42,4 +42,19 @@ void copy_rgb_top_down(FIBITMAP* bitmap, int width, int height, uint8_t* rgb) {
     }
 }
 
+FIBITMAP* bitmap_from_rgb_top_down(const uint8_t* rgb, int width, int height) {
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24, 0, 0, 0);
+    if (bitmap == nullptr) return nullptr;
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(bitmap, height - 1 - y);
+        const uint8_t* in = rgb + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x, line += 3, in += 3) {
+            line[FI_RGBA_RED] = in[0];
+            line[FI_RGBA_GREEN] = in[1];
+            line[FI_RGBA_BLUE] = in[2];
+        }
+    }
+    return bitmap;
+}
+
 }  // namespace tsl

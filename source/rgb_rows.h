@@ -12,4 +12,8 @@ namespace tsl {
 // width * height * 3 bytes into `rgb`; row 0 is the top of the picture.
 void copy_rgb_top_down(FIBITMAP* bitmap, int width, int height, uint8_t* rgb);
 
+// A 24-bit bitmap of width * height top-down RGB bytes; nothing when the
+// library cannot allocate it.
+FIBITMAP* bitmap_from_rgb_top_down(const uint8_t* rgb, int width, int height);
+
 }  // namespace tsl

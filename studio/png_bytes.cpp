@@ -4,22 +4,15 @@
 
 #include "source/bitmap.h"
 #include "source/image_io.h"
+#include "source/rgb_rows.h"
 
 namespace tsl::studio {
 
 std::vector<uint8_t> png_of(const std::vector<uint8_t>& rgb, int width, int height) {
     image_io();
-    Bitmap bitmap(FreeImage_Allocate(width, height, 24));
-    if (!bitmap || rgb.size() < static_cast<size_t>(width) * height * 3) return {};
-    for (int y = 0; y < height; ++y) {
-        BYTE* line = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
-        const uint8_t* from = rgb.data() + static_cast<size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x, line += 3, from += 3) {
-            line[FI_RGBA_RED] = from[0];
-            line[FI_RGBA_GREEN] = from[1];
-            line[FI_RGBA_BLUE] = from[2];
-        }
-    }
+    if (rgb.size() < static_cast<size_t>(width) * height * 3) return {};
+    Bitmap bitmap(bitmap_from_rgb_top_down(rgb.data(), width, height));
+    if (!bitmap) return {};
     FIMEMORY* memory = FreeImage_OpenMemory();
     std::vector<uint8_t> png;
     if (FreeImage_SaveToMemory(FIF_PNG, bitmap.get(), memory, PNG_Z_BEST_SPEED)) {

@@ -19,6 +19,7 @@
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
 #include "source/image_io.h"
+#include "source/rgb_rows.h"
 #include "source/source_intake.h"
 #include "tables/line_tables.h"
 
@@ -134,17 +135,9 @@ std::string png_name(const std::string& input, const std::string& suffix) {
 }
 
 bool save_rgb_png(const std::vector<uint8_t>& rgb, int width, int height, const std::string& path) {
-    Bitmap bitmap(FreeImage_Allocate(width, height, 24, 0, 0, 0));
+    image_io();
+    Bitmap bitmap(bitmap_from_rgb_top_down(rgb.data(), width, height));
     if (!bitmap) return false;
-    for (int y = 0; y < height; ++y) {
-        BYTE* line = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
-        const uint8_t* in = rgb.data() + static_cast<size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x, line += 3, in += 3) {
-            line[FI_RGBA_RED] = in[0];
-            line[FI_RGBA_GREEN] = in[1];
-            line[FI_RGBA_BLUE] = in[2];
-        }
-    }
     return image_io().save_png(bitmap.get(), path);
 }
 

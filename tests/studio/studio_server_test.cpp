@@ -24,6 +24,9 @@ namespace tsl::test {
 namespace {
 
 class StudioServerTest : public testing::Test {
+public:
+    static int port() { return server_->port(); }
+
 protected:
     static void SetUpTestSuite() {
         image_io();
@@ -280,17 +283,26 @@ TEST_F(StudioServerTest, AnswersOnlyRequestsNamingItsAddress) {
     EXPECT_EQ(local->status, 200);
 }
 
+// A slow conversion (method 5, deep) of `page` on a thread of its own; its
+// answer lands in `status` and `body`.
+std::thread slow_conversion(const std::string& page, const std::string& sequence, int& status, std::string& body) {
+    return std::thread([page, sequence, &status, &body] {
+        httplib::Client client("127.0.0.1", StudioServerTest::port());
+        client.set_read_timeout(120);
+        const auto result = client.Post("/api/convert", httplib::MultipartFormDataItems{
+                                                            {"card", "_test2", "", ""},
+                                                            {"settings", R"({"-m": "5", "-nnd": "16"})", "", ""},
+                                                            {"page", page, "", ""},
+                                                            {"sequence", sequence, "", ""}});
+        if (result) status = result->status, body = result->body;
+    });
+}
+
 TEST_F(StudioServerTest, ANewerRequestOfThePageSupersedesAnOlderOne) {
-    // a slow conversion (method 5 deep), then a quick one of the same page
+    // a slow conversion, then a quick one of the same page
     int slow_status = 0;
     std::string slow_body;
-    std::thread first([&] {
-        const auto slow = convert({{"card", "_test2", "", ""},
-                        {"settings", R"({"-m": "5", "-nnd": "16"})", "", ""},
-                        {"page", "page-1", "", ""},
-                        {"sequence", "1", "", ""}});
-        if (slow) slow_status = slow->status, slow_body = slow->body;
-    });
+    std::thread first = slow_conversion("page-1", "1", slow_status, slow_body);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto quick = convert({{"card", "_test1", "", ""}, {"settings", "{}", "", ""}, {"page", "page-1", "", ""},
                                 {"sequence", "2", "", ""}});
@@ -304,13 +316,7 @@ TEST_F(StudioServerTest, ANewerRequestOfThePageSupersedesAnOlderOne) {
 TEST_F(StudioServerTest, ASlowConversionSaysHowFarItIsAndStopsWhenCancelled) {
     int status = 0;
     std::string body;
-    std::thread slow([&] {
-        const auto result = convert({{"card", "_test2", "", ""},
-                                     {"settings", R"({"-m": "5", "-nnd": "16"})", "", ""},
-                                     {"page", "page-2", "", ""},
-                                     {"sequence", "3", "", ""}});
-        if (result) status = result->status, body = result->body;
-    });
+    std::thread slow = slow_conversion("page-2", "3", status, body);
     const httplib::MultipartFormDataItems which = {{"page", "page-2", "", ""}, {"sequence", "3", "", ""}};
     double progress = 0;
     for (int tries = 0; tries < 600 && progress == 0; ++tries) {
