@@ -8,6 +8,8 @@
 #include "base/messages.h"
 #include "app/input_expansion.h"
 #include "tables/line_tables.h"
+#include "tables/line_timings.h"
+#include "tables/timing_table_files.h"
 #include "app/option_values.h"
 #include "app/usage.h"
 
@@ -30,6 +32,19 @@ ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string
         if (!apply_option(s, args.option()->id, args.value(), outfile)) return option_error();
     }
     return std::nullopt;
+}
+
+// --write-tables: the timing's tables as CSV files, and nothing converted.
+ParseStop write_tables(const ConversionSettings& s) {
+    const LineTiming* timing = find_line_timing(s.timing.empty() ? "st48" : s.timing);
+    TimingTableFiles written;
+    std::string error;
+    if (!write_timing_tables(*timing, s.tables_dir, written, error)) {
+        say("error - %s\n", error.c_str());
+        return ParseStop{1, false};
+    }
+    if (!s.quiet) say("wrote %s and %s\n", written.pct_path.c_str(), written.dpt_path.c_str());
+    return ParseStop{0, false};
 }
 
 }  // namespace
@@ -74,6 +89,7 @@ ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettin
     ArgIterator args(argc, argv, option_table());
     std::string outfile;
     if (ParseOutcome stop = parse_options(args, s, outfile)) return stop;
+    if (!s.tables_dir.empty()) return write_tables(s);
     if (ParseOutcome stop = build_task_list(args.inputs(), outfile, s.tasks)) return stop;
     if (ParseOutcome stop = read_pct(s)) return stop;
     if (ParseOutcome stop = read_dpt(s)) return stop;

@@ -5,6 +5,7 @@
 #include "base/colour_depth_text.h"
 #include "base/messages.h"
 #include "base/text_numbers.h"
+#include "tables/line_timings.h"
 
 namespace tsl {
 
@@ -70,6 +71,15 @@ bool apply_fit(ConversionSettings& s, const std::string& value) {
     }
     say("error - invalid fit: %s (stretch, fit or fill)\n", value.c_str());
     return false;
+}
+
+bool apply_timing(ConversionSettings& s, const std::string& value) {
+    if (find_line_timing(value) == nullptr) {
+        say("error - invalid timing: %s (%s)\n", value.c_str(), line_timing_names().c_str());
+        return false;
+    }
+    s.timing = value;
+    return true;
 }
 
 // One whole decimal number of 1 to 5 digits at `at`, moved past.
@@ -202,6 +212,8 @@ bool apply_option(ConversionSettings& s, OptionId option, const std::string& val
         case OptionId::colour_depth: return apply_colour_depth(s, value);
         case OptionId::fit: return apply_fit(s, value);
         case OptionId::crop: return apply_crop(s, value);
+        case OptionId::timing: return apply_timing(s, value);
+        case OptionId::write_tables: s.tables_dir = value; return true;
         case OptionId::error_level: return apply_error_level(s, value);
         case OptionId::pfm_source: s.pfm_source = value; return true;
         case OptionId::pct_source: s.pct_source = value; return true;

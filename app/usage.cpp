@@ -1,6 +1,7 @@
 #include "app/usage.h"
 
 #include "base/settings.h"
+#include "tables/line_timings.h"
 
 namespace tsl {
 
@@ -49,6 +50,8 @@ void write_usage(std::FILE* out) {
     std::fputs("\n", out);
     std::fputs(" -pct, --pct-source\t> palette conversion table (.CSV)\n", out);
     std::fputs(" -dpt, --dpt-source\t> dynamic point table (.CSV)\n", out);
+    std::fprintf(out, " --timing NAME\t\t> a display mode of our display program: %s\n", line_timing_names().c_str());
+    std::fputs(" --write-tables DIR\t> write the timing's PCT and DPT as CSV files there, then stop\n", out);
     std::fputs("\n", out);
     std::fputs(" --crop WxH+X+Y\t\t> use this part of the picture (source pixels)\n", out);
     std::fputs(" --fit\t\t\t> stretch (default), fit (black bars), fill (centred crop)\n", out);

@@ -69,6 +69,8 @@ const std::vector<OptionSpec>& option_table() {
         {"--contrast", OptionId::contrast, true, true, true},
         {"--saturation", OptionId::saturation, true, true},
         {"--gamma", OptionId::gamma, true, true},
+        {"--timing", OptionId::timing, true, true},
+        {"--write-tables", OptionId::write_tables, true, true},
     };
     return table;
 }

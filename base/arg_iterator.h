@@ -13,7 +13,7 @@ enum class OptionId {
     method, lace_type, dither_type, dither_level, error_type, error_level, error_iters,
     spatialerr_type, nn_depth, nn_breadth, nn_rate, pfm_gamma, pfm_influence, pfm_source,
     pct_source, dpt_source, xsize, ysize, outfile, jobs, samples_per_degree,
-    fit, crop, brightness, contrast, saturation, gamma,
+    fit, crop, brightness, contrast, saturation, gamma, timing, write_tables,
     field_images, info, compare,  // the viewer's own options
     timing_trim, calibration      // the ROM tool's own
 };

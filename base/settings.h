@@ -71,6 +71,11 @@ struct ConversionSettings {
     std::string pfm_source;
     std::string pct_source;
     std::string dpt_source;
+    // A built-in display mode (--timing): its name, which gives the picture
+    // size, the palette layout and the PCT and DPT; empty for none.
+    std::string timing;
+    // Where --write-tables puts the timing's PCT and DPT as CSV files.
+    std::string tables_dir;
     // Tables read from files; the *_table pointers name the table in use,
     // which may also be one of the built-in constant tables, or none.
     std::unique_ptr<int8_t[]> pct_storage;

@@ -3,6 +3,7 @@
 
 #include "tables/csv_row.h"
 #include "tables/line_tables.h"
+#include "tables/line_timings.h"
 
 namespace tsl {
 
@@ -26,6 +27,10 @@ ParseOutcome read_dpt_cells(ConversionSettings& s, std::istream& in, int32_t& en
 }  // namespace
 
 ParseOutcome read_dpt(ConversionSettings& s) {
+    if (const LineTiming* timing = find_line_timing(s.timing)) {
+        s.dpt_table = timing->dpt;
+        return std::nullopt;
+    }
     if (s.dpt_source.empty()) {
         if (s.pct_table == builtin_pct) {
             s.dpt_table = builtin_dpt;

@@ -3,6 +3,7 @@
 
 #include "tables/csv_row.h"
 #include "tables/line_tables.h"
+#include "tables/line_timings.h"
 
 namespace tsl {
 
@@ -93,7 +94,23 @@ ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in) {
     return std::nullopt;
 }
 
+// A built-in display mode gives the size, the palette layout and the table.
+ParseOutcome apply_line_timing(ConversionSettings& s) {
+    const LineTiming* timing = find_line_timing(s.timing);
+    if (timing == nullptr) return fatal_input_error("error - invalid timing: %s\n", s.timing.c_str());
+    if (!s.pct_source.empty() || !s.dpt_source.empty()) {
+        return fatal_input_error("error - --timing gives the PCT and DPT; it cannot be used with -pct or -dpt\n");
+    }
+    s.xsize = timing->width;
+    s.ysize = timing->height;
+    s.npalettes = timing->npalettes;
+    s.nskips = timing->nskips;
+    s.pct_table = timing->pct;
+    return std::nullopt;
+}
+
 ParseOutcome read_pct(ConversionSettings& s) {
+    if (!s.timing.empty()) return apply_line_timing(s);
     if (s.pct_source.empty()) {
         if (s.xsize == builtin_table_width) {
             s.pct_table = builtin_pct;

@@ -18,6 +18,7 @@
 #include "image/tslimage.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
+#include "output/timing_recognition.h"
 #include "source/image_io.h"
 #include "source/rgb_rows.h"
 #include "source/source_intake.h"
@@ -71,6 +72,7 @@ struct ViewerOptions {
     ShownLevels levels = ShownLevels::ste;
     int32_t headerless_fields = 0;
     int32_t width = 320;
+    bool width_given = false;
     double samples_per_degree = default_samples_per_degree;
     std::vector<std::string> inputs;
 };
@@ -105,6 +107,7 @@ int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& optio
                 const int64_t width = read_leading_integer(args.value());
                 if (width < 2 || width > max_picture_side) return usage_error("invalid width: " + args.value());
                 options.width = static_cast<int32_t>(width);
+                options.width_given = true;
                 break;
             }
             case OptionId::fields: {
@@ -150,7 +153,8 @@ const char* storage_name(int32_t storage) {
     }
 }
 
-void print_info(const std::string& path, const StoredPicture& picture, const DisplaySetup& setup) {
+void print_info(const std::string& path, const StoredPicture& picture, const DisplaySetup& setup,
+                const LineTiming* timing) {
     std::printf("%s: %d x %d, %d field%s, storage format %d (%s)\n", path.c_str(), picture.width, picture.height,
                 picture.field_count, picture.field_count == 2 ? "s" : "", picture.storage, storage_name(picture.storage));
     if (picture.field_count == 2) {
@@ -174,6 +178,7 @@ void print_info(const std::string& path, const StoredPicture& picture, const Dis
     }
     std::printf("  colours per line (as shown): min %zu, mean %.1f, max %zu\n", least,
                 static_cast<double>(total) / (picture.height - 1), most);
+    if (timing != nullptr) std::printf("  timing: %s (%s)\n", timing->name, timing->summary);
 }
 
 // The source as the converter sees it: loaded by the converter's rules and
@@ -246,7 +251,7 @@ bool print_picture_comparison(const std::string& path, const std::string& source
     return true;
 }
 
-bool view_file(const std::string& path, const ViewerOptions& options, const DisplaySetup& setup) {
+bool view_file(const std::string& path, const ViewerOptions& options, const DisplaySetup& given_setup) {
     if (!options.compare_source.empty() && ends_with_png(path)) {
         return print_picture_comparison(path, options.compare_source, options.samples_per_degree);
     }
@@ -254,6 +259,14 @@ bool view_file(const std::string& path, const ViewerOptions& options, const Disp
     if (!read_whole_file(path, bytes)) {
         std::fprintf(stderr, "tslview: %s: cannot read the file\n", path.c_str());
         return false;
+    }
+    // Without a PCT of the user's, the file's own display mode says how to
+    // show it; a file no mode reads gets the default's messages.
+    DisplaySetup setup = given_setup;
+    const LineTiming* timing = nullptr;
+    if (options.pct_source.empty() && !options.width_given) {
+        timing = recognise_timing(bytes, options.headerless_fields);
+        if (timing != nullptr) setup = {timing->pct, timing_layout(*timing, options.headerless_fields), setup.levels};
     }
     std::string error;
     const std::optional<StoredPicture> picture = read_picture(bytes, setup.layout, error);
@@ -267,7 +280,7 @@ bool view_file(const std::string& path, const ViewerOptions& options, const Disp
         return false;
     }
     if (options.info) {
-        print_info(path, *picture, setup);
+        print_info(path, *picture, setup, timing);
         return true;
     }
     if (!options.compare_source.empty()) {

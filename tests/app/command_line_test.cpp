@@ -277,8 +277,11 @@ TEST(CommandLine, HelpPrintsUsageBeforeLaterBadValuesAndWaitsForKey) {
     EXPECT_NE(p.out.find("\n --spd\t\t\t> -m 7 viewing distance: samples a degree 1-64 (16)\n"), std::string::npos);
     EXPECT_NE(p.out.find("\n --fit\t\t\t> stretch (default), fit (black bars), fill (centred crop)\n"),
               std::string::npos);
-    // with the -j and --spd lines, and the framing and tone block
-    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 48);
+    EXPECT_NE(p.out.find("\n --timing NAME\t\t> a display mode of our display program: st48"), std::string::npos);
+    EXPECT_NE(p.out.find("\n --write-tables DIR\t> write the timing's PCT and DPT as CSV files there, then stop\n"),
+              std::string::npos);
+    // with the -j and --spd lines, the framing and tone block and the timing lines
+    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 50);
 }
 
 struct FatalCase {

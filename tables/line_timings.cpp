@@ -1,0 +1,41 @@
+#include "tables/line_timings.h"
+
+#include <array>
+
+#include "tables/line_tables.h"
+
+namespace tsl {
+
+namespace {
+
+std::array<LineTiming, 1> make_timings() {
+    return {{
+        {"st48", "48 colours a line, 320 x 200, any ST or STE (the default)", builtin_table_width, 200, 3, 2, 48,
+         builtin_pct, builtin_dpt},
+    }};
+}
+
+}  // namespace
+
+std::span<const LineTiming> line_timings() {
+    static const std::array<LineTiming, 1> timings = make_timings();
+    return timings;
+}
+
+const LineTiming* find_line_timing(std::string_view name) {
+    for (const LineTiming& timing : line_timings()) {
+        if (name == timing.name) return &timing;
+    }
+    return nullptr;
+}
+
+std::string line_timing_names() {
+    std::string names;
+    for (const LineTiming& timing : line_timings()) {
+        if (!names.empty()) names += ", ";
+        names += timing.name;
+    }
+    return names;
+}
+
+}  // namespace tsl

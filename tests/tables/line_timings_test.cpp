@@ -1,0 +1,66 @@
+// The built-in display modes and their tables written as CSV files: what is
+// written must read back, through the readers of -pct and -dpt, as the very
+// tables the mode uses.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "base/parse_stop.h"
+#include "tables/line_tables.h"
+#include "tables/line_timings.h"
+#include "tables/timing_table_files.h"
+
+namespace tsl {
+namespace {
+
+TEST(LineTimings, TheDefaultIsTheBuiltInLineFirstAndUnknownNamesAreNone) {
+    ASSERT_FALSE(line_timings().empty());
+    const LineTiming& first = line_timings().front();
+    EXPECT_STREQ(first.name, "st48");
+    EXPECT_EQ(first.pct, builtin_pct);
+    EXPECT_EQ(first.dpt, builtin_dpt);
+    EXPECT_EQ(find_line_timing("st48"), &first);
+    for (const char* name : {"", "ST48", "st4", "st48 ", "overscan"}) EXPECT_EQ(find_line_timing(name), nullptr) << name;
+    EXPECT_EQ(line_timing_names().rfind("st48", 0), 0u);
+}
+
+class TimingTablesReadBack : public testing::TestWithParam<const LineTiming*> {};
+
+TEST_P(TimingTablesReadBack, AsTheModesOwnTables) {
+    const LineTiming& timing = *GetParam();
+    ConversionSettings s;
+    s.quiet = true;
+    s.xsize = 16;  // the profile row must set the width
+    s.npalettes = 1;
+    std::istringstream pct(pct_csv_text(timing));
+    testing::internal::CaptureStdout();
+    const ParseOutcome pct_stop = read_pct_rows(s, pct);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(pct_stop);
+    EXPECT_EQ(s.xsize, timing.width);
+    EXPECT_EQ(s.npalettes, timing.npalettes);
+    EXPECT_EQ(s.nskips, timing.nskips);
+    EXPECT_EQ(std::memcmp(s.pct_table, timing.pct, static_cast<size_t>(timing.width) * colour_registers), 0);
+
+    const std::string dpt_text = dpt_csv_text(timing);
+    EXPECT_EQ(dpt_text.find_first_not_of("0123456789x,\n"), std::string::npos) << "a cell the reader would misread";
+    std::istringstream dpt(dpt_text);
+    ASSERT_FALSE(read_dpt_rows(s, dpt));
+    for (int x = 0; x < timing.width; ++x) EXPECT_EQ(s.dpt_storage[static_cast<size_t>(x)], timing.dpt[x]) << x;
+}
+
+std::vector<const LineTiming*> every_timing() {
+    std::vector<const LineTiming*> all;
+    for (const LineTiming& timing : line_timings()) all.push_back(&timing);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, TimingTablesReadBack, testing::ValuesIn(every_timing()),
+                         [](const testing::TestParamInfo<const LineTiming*>& info) {
+                             return std::string(info.param->name);
+                         });
+
+}  // namespace
+}  // namespace tsl
