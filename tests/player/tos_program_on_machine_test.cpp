@@ -107,7 +107,9 @@ long console_number(const std::string& console, const std::string& label) {
 }
 
 // Keys pressed once the show has been on the screen a while: the program's
-// second supervisor call is the show's.
+// second supervisor call is the show's. The keys follow the host's clock
+// while the emulator runs as fast as it can (400 frames a second and more
+// on a quiet host), so `frames` leaves room for a second or more of them.
 EmulatorSetup keys_during_the_show(Machine machine, std::vector<std::string> keys, int frames) {
     EmulatorSetup setup;
     setup.machine = machine;
@@ -143,7 +145,7 @@ TEST(TosProgramOnMachine, AKeyEndsTheShowAndGivesTheDesktopBack) {
 
 TEST(TosProgramOnMachine, PausesTheMouseForTheShowAndResumesItAfter) {
     TempDir dir;
-    EmulatorSetup setup = keys_during_the_show(Machine::ste, {space_bar}, 300);
+    EmulatorSetup setup = keys_during_the_show(Machine::ste, {space_bar}, 600);
     setup.trace = "ikbd_cmds";
     const EmulatorRun run = run_emulator(system_image(dir, converted_coffee(dir)), setup);
     const size_t paused = run.console.find("IKBD_Cmd_TurnMouseOff");
@@ -169,7 +171,7 @@ TEST(TosProgramOnMachine, MouseClicksDoNotEndTheShow) {
 TEST(TosProgramOnMachine, ShowsExactlyOnAMegaSteAt16MhzAndGivesItsSpeedBack) {
     TempDir dir;
     const std::vector<uint8_t> file = converted_coffee(dir);
-    EmulatorSetup setup = keys_during_the_show(Machine::megaste, {space_bar}, 400);
+    EmulatorSetup setup = keys_during_the_show(Machine::megaste, {space_bar}, 700);
     setup.cpu_mhz = 16;
     const EmulatorRun run = run_emulator(system_image(dir, file, stand_in_for(Machine::megaste, mega_ste_cookie)), setup);
     const std::string wrong = fields_shown_in_turn(run, coffee_fields(dir), 100, 6);
@@ -181,7 +183,7 @@ TEST(TosProgramOnMachine, ShowsExactlyOnAMegaSteAt16MhzAndGivesItsSpeedBack) {
 TEST(TosProgramOnMachine, TheSystemsCounterKeepsTheTimeThatPassed) {
     TempDir dir;
     const std::vector<uint8_t> file = converted_coffee(dir);
-    const EmulatorRun run = run_emulator(system_image(dir, file), keys_during_the_show(Machine::ste, {space_bar}, 400));
+    const EmulatorRun run = run_emulator(system_image(dir, file), keys_during_the_show(Machine::ste, {space_bar}, 700));
     ASSERT_NE(run.console.find("tos: program ended with status 0"), std::string::npos) << run.console;
     const std::vector<int> showing = frames_showing(run, coffee_fields(dir));
     ASSERT_GT(showing.size(), 20u) << run.console;
@@ -258,7 +260,7 @@ TEST(TosProgramOnMachine, CalibrationScreenMovesTheTrimWithTheArrowsAndKeepsIt) 
     stand_in.file_name = "CALIB.TSL";
     stand_in.settings = "TRIM=1\r\n";
     // right arrow twice, then Return
-    const EmulatorSetup setup = keys_during_the_show(Machine::ste, {"keypress 77", "keypress 77", "keypress 28"}, 500);
+    const EmulatorSetup setup = keys_during_the_show(Machine::ste, {"keypress 77", "keypress 77", "keypress 28"}, 1000);
     const EmulatorRun run = run_emulator(system_image(dir, calibration_picture(), stand_in), setup);
     EXPECT_NE(run.console.find("tos: wrote TRIM=3\r\n"), std::string::npos) << run.console;
     EXPECT_NE(run.console.find("tos: program ended with status 0"), std::string::npos) << run.console;
