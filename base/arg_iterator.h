@@ -15,7 +15,8 @@ enum class OptionId {
     pct_source, dpt_source, xsize, ysize, outfile, jobs, samples_per_degree,
     fit, crop, brightness, contrast, saturation, gamma, timing, write_tables,
     field_images, info, compare,  // the viewer's own options
-    timing_trim, calibration      // the ROM tool's own
+    timing_trim, calibration,     // the ROM tool's own
+    disk_sides, disk_sectors, slide_seconds  // the disk tool's own
 };
 
 struct OptionSpec {

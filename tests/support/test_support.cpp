@@ -140,6 +140,15 @@ RunResult run_tslrom(const std::vector<std::string>& args, const std::filesystem
     return run_program(TSLROM_BINARY, args, folder);
 }
 
+RunResult run_command(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& folder) {
+    return run_program(program, args, folder);
+}
+
+RunResult run_tsldisk(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+    return run_program(TSLDISK_BINARY, args, folder);
+}
+
 RunResult run_tsl5_limited(const std::vector<std::string>& args, const std::filesystem::path& folder,
                            long kilobytes) {
     return run_program(TSL5_BINARY, args, folder, "ulimit -v " + std::to_string(kilobytes) + " && ");

@@ -61,6 +61,10 @@ struct RunResult {
 RunResult run_tsl5(const std::vector<std::string>& args, const std::filesystem::path& folder);
 RunResult run_tslview(const std::vector<std::string>& args, const std::filesystem::path& folder);
 RunResult run_tslrom(const std::vector<std::string>& args, const std::filesystem::path& folder);
+RunResult run_tsldisk(const std::vector<std::string>& args, const std::filesystem::path& folder);
+// Any program found on the PATH (the system's own tools), run the same way.
+RunResult run_command(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& folder);
 // Runs tsl5 with its address space limited to `kilobytes`.
 RunResult run_tsl5_limited(const std::vector<std::string>& args, const std::filesystem::path& folder,
                            long kilobytes);

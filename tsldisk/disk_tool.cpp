@@ -1,0 +1,164 @@
+#include "tsldisk/disk_tool.h"
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/arg_iterator.h"
+#include "base/file_names.h"
+#include "output/file_replace.h"
+#include "player/rom_image.h"
+#include "player/tslshow_program.h"
+#include "tsldisk/floppy_image.h"
+#include "tsldisk/short_names.h"
+
+namespace tsl {
+
+namespace {
+
+constexpr int most_seconds = 3600;
+
+const std::vector<OptionSpec>& disk_tool_options() {
+    static const std::vector<OptionSpec> table = {
+        {"-?", OptionId::help, false},       {"-h", OptionId::help, false},        {"--help", OptionId::help, false},
+        {"-q", OptionId::quiet, false},      {"--quiet", OptionId::quiet, false},  {"-o", OptionId::outfile, true},
+        {"--sides", OptionId::disk_sides, true, true},  {"--sectors", OptionId::disk_sectors, true, true},
+        {"--seconds", OptionId::slide_seconds, true, true},
+    };
+    return table;
+}
+
+void print_usage() {
+    std::puts("tsldisk - write a floppy disk image (.ST) that boots a TOS machine into a slideshow");
+    std::puts("usage:");
+    std::puts(" tsldisk [opts] [-o <image.st>] file.TSL...");
+    std::puts("");
+    std::puts(" -?, -h, --help\t\t> show help/usage");
+    std::puts(" -q, --quiet\t\t> no summary line");
+    std::puts(" -o <image.st>\t\t> output name (default: slides.st)");
+    std::puts(" --sides <1|2>\t\t> sides of the disk (default 2)");
+    std::puts(" --sectors <9|10>\t> sectors a track (default 9); 80 tracks");
+    std::puts(" --seconds <n>\t\t> show each picture n seconds (1 to 3600), then the next;");
+    std::puts("\t\t\t  without it a key moves on");
+    std::puts("");
+    std::puts("The disk holds AUTO\\TSLSHOW.PRG, the pictures under 8.3 names and SLIDES.INF");
+    std::puts("(their order); TOS starts the show from the AUTO folder when it boots from it.");
+}
+
+int usage_error(const std::string& text) {
+    std::fprintf(stderr, "tsldisk: %s (see tsldisk -h)\n", text.c_str());
+    return 2;
+}
+
+int refuse(const std::string& text) {
+    std::fprintf(stderr, "tsldisk: %s\n", text.c_str());
+    return 1;
+}
+
+// The whole text as a whole number within the bounds, or nothing.
+std::optional<int> parse_whole_number(const std::string& text, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+struct DiskSettings {
+    bool quiet = false;
+    std::string output = "slides.st";
+    FloppyGeometry geometry;
+    int seconds = 0;  // 0: a key moves on
+    std::vector<std::string> inputs;
+};
+
+// Returns -1 to go on, or the exit status.
+int parse_disk_options(int argc, const char* const* argv, DiskSettings& settings) {
+    ArgIterator args(argc, argv, disk_tool_options());
+    while (args.next()) {
+        if (args.error() != ArgError::none) return usage_error("invalid argument: " + args.reported_text());
+        const std::string& value = args.value();
+        switch (args.option()->id) {
+            case OptionId::help: print_usage(); return 0;
+            case OptionId::quiet: settings.quiet = true; break;
+            case OptionId::outfile: settings.output = value; break;
+            case OptionId::disk_sides: {
+                const auto sides = parse_whole_number(value, 1, 2);
+                if (!sides) return usage_error("--sides takes 1 or 2, not " + value);
+                settings.geometry.sides = *sides;
+                break;
+            }
+            case OptionId::disk_sectors: {
+                const auto sectors = parse_whole_number(value, 9, 10);
+                if (!sectors) return usage_error("--sectors takes 9 or 10, not " + value);
+                settings.geometry.sectors_per_track = *sectors;
+                break;
+            }
+            case OptionId::slide_seconds: {
+                const auto seconds = parse_whole_number(value, 1, most_seconds);
+                if (!seconds) return usage_error("--seconds takes a number from 1 to 3600, not " + value);
+                settings.seconds = *seconds;
+                break;
+            }
+            default: break;
+        }
+    }
+    settings.inputs = args.inputs();
+    if (settings.inputs.empty()) return usage_error("no picture files");
+    return -1;
+}
+
+// SLIDES.INF: the pictures in the order given, one a line, each with its
+// time when there is one.
+std::vector<uint8_t> slides_text(const std::vector<DiskName>& names, int seconds) {
+    std::string text;
+    for (const DiskName& name : names) {
+        text += name.short_name;
+        if (seconds > 0) text += " " + std::to_string(seconds);
+        text += "\r\n";
+    }
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
+
+int run_disk_tool(int argc, const char* const* argv) {
+    DiskSettings settings;
+    if (const int status = parse_disk_options(argc, argv, settings); status >= 0) return status;
+
+    std::vector<DiskName> names;
+    for (const std::string& input : settings.inputs) names.push_back({input, "", false});
+    std::string error;
+    if (!assign_short_names(names, error)) return refuse(error);
+
+    FloppyContents contents;
+    contents.auto_folder.push_back(
+        {"TSLSHOW.PRG", std::vector<uint8_t>(tslshow_program_bytes, tslshow_program_bytes + tslshow_program_size)});
+    for (const DiskName& name : names) {
+        std::vector<uint8_t> bytes;
+        if (!read_whole_file(name.path, bytes)) return refuse(name.path + ": cannot read the file");
+        if (const auto reason = rom_refusal(bytes)) return refuse(name.path + ": TSLSHOW cannot show it: " + *reason);
+        contents.root.push_back({name.short_name, std::move(bytes)});
+    }
+    contents.root.push_back({"SLIDES.INF", slides_text(names, settings.seconds)});
+
+    const auto image = build_floppy_image(settings.geometry, contents, error);
+    if (!image) return refuse(error);
+    FileReplacement writer;
+    if (!writer.open(settings.output) || !writer.write_all_and_commit(image->data(), image->size())) {
+        return refuse("cannot write " + settings.output);
+    }
+    if (!settings.quiet) {
+        for (const DiskName& name : names) {
+            if (name.renamed) std::printf("%s is %s on the disk (its own name was taken)\n", name.path.c_str(), name.short_name.c_str());
+        }
+        std::printf("%s: %zu picture%s, %lld of %lld bytes used\n", settings.output.c_str(), names.size(),
+                    names.size() == 1 ? "" : "s", static_cast<long long>(floppy_bytes_needed(contents)),
+                    static_cast<long long>(floppy_file_capacity(settings.geometry)));
+    }
+    return 0;
+}
+
+}  // namespace tsl
