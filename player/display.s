@@ -61,7 +61,8 @@
 | show_picture: a0 = workspace (see hardware.inc), decoded.
 | Shows field 0 and field 1 on alternate frames (field 0 alone for a
 | one-field picture), counting them in WS_FRAMES. Returns d0.w = the scan
-| code of a key pressed if WS_KEY_EXITS is set, otherwise never. Interrupts are off while
+| code of a key pressed if WS_KEY_EXITS is set, or 0 once WS_FRAMES has
+| passed a WS_FRAME_LIMIT that is not 0; otherwise never. Interrupts are off while
 | it runs; all registers but d0/d1/a0/a1 are kept, and the user stack
 | pointer too.
 show_picture:
@@ -77,6 +78,13 @@ show_picture:
 next_frame:
     movea.l 4(sp),a5                    | workspace
     addq.l  #1,WS_FRAMES(a5)
+    move.l  WS_FRAME_LIMIT(a5),d0       | a time limit, if any, has run out
+    beq.s   5f
+    cmp.l   WS_FRAMES(a5),d0
+    bhi.s   5f
+    moveq   #0,d0
+    bra     leave
+5:
     move.l  (sp),d7                     | field to show
     lsl.w   #2,d7
     move.l  WS_SCREEN0(a5,d7.w),d6      | screen of this field

@@ -18,7 +18,7 @@ constexpr uint32_t page = 0x1000;
 constexpr uint32_t input_base = 0x00100000;
 constexpr uint32_t screen_bytes = 32000;
 constexpr uint32_t stream_bytes = 2 * 9600;
-constexpr uint32_t workspace_bytes = 32;  // WS_SIZE
+constexpr uint32_t workspace_bytes = 36;  // WS_SIZE
 constexpr uint32_t stack_bytes = page;
 
 // Where each buffer lies; every one starts on a page of its own.

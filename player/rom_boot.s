@@ -69,6 +69,7 @@ reset:
     clr.b   WS_PACKET_LEFT(a5)
     move.w  timing_trim(pc),WS_TRIM(a5)
     clr.l   WS_FRAMES(a5)
+    clr.l   WS_FRAME_LIMIT(a5)
     move.b  #RAM_SCREEN0>>16,VIDEO_BASE_HI:w
     move.b  #(RAM_SCREEN0>>8)&0xff,VIDEO_BASE_MID:w
 

@@ -1,47 +1,31 @@
-| TSLSHOW.TOS: shows a picture file on an ST, STE or Mega STE until a key
-| is pressed. The file named on the command line is shown, or the first
-| *.TSL file of the current folder. The timing trim comes from TSLSHOW.INF
-| in the current folder; a file named CALIB.TSL is shown as the calibration
-| screen, where the arrow keys move the trim and Return keeps it there.
-| The code is position-independent, so the program file carries no
-| relocations.
+| TSLSHOW.TOS: shows picture files on an ST, STE or Mega STE. One picture
+| is shown until a key is pressed. Several (see tos_slides.s for which)
+| make a slideshow: space or the right arrow shows the next, the left
+| arrow the one before (both go round), Esc or Q ends the show, and a
+| picture with seconds of its own moves on by itself after them; between
+| pictures the screen is black while the next is read, and a picture that
+| cannot be shown is named on the screen for two seconds and skipped. The
+| timing trim comes from TSLSHOW.INF in the current folder; a file named
+| CALIB.TSL shown alone is the calibration screen, where the arrow keys
+| move the trim and Return keeps it there. The code is
+| position-independent, so the program file carries no relocations.
 
     .include "hardware.inc"
     .include "refusal_reasons.inc"
+    .include "tos_calls.inc"
 
-    .equ    GEMDOS,         1
-    .equ    XBIOS,          14
-    .equ    CCONWS,         0x09
-    .equ    CNECIN,         0x08
-    .equ    FSETDTA,        0x1a
-    .equ    FOPEN,          0x3d
-    .equ    FCLOSE,         0x3e
-    .equ    FCREATE,        0x3c
-    .equ    FREAD,          0x3f
-    .equ    FWRITE,         0x40
-    .equ    FSEEK,          0x42
-    .equ    MALLOC,         0x48
-    .equ    MSHRINK,        0x4a
-    .equ    PTERM,          0x4c
-    .equ    FSFIRST,        0x4e
-    .equ    PHYSBASE,       2
-    .equ    LOGBASE,        3
-    .equ    GETREZ,         4
-    .equ    SETSCREEN,      5
-    .equ    SUPEXEC,        38
-
-    .equ    BP_TLEN,        12          | basepage: program section lengths
-    .equ    BP_DLEN,        20
-    .equ    BP_BLEN,        28
-    .equ    BP_CMDLIN,      128
-    .equ    DTA_NAME,       30
     .equ    STACK_BYTES,    2048
     .equ    LOW_REZ,        0
     .equ    MEDIUM_REZ,     1
-    .equ    KEY_LEFT,       0x4b        | scan codes
-    .equ    KEY_RIGHT,      0x4d
+    .equ    KEY_ESC,        0x01        | scan codes
+    .equ    KEY_Q,          0x10
     .equ    KEY_RETURN,     0x1c
+    .equ    KEY_SPACE,      0x39
+    .equ    KEY_LEFT,       0x4b
+    .equ    KEY_RIGHT,      0x4d
     .equ    KEY_ENTER,      0x72
+    .equ    FRAMES_A_SECOND, 50
+    .equ    READING_TICKS,  400         | 2 s to read why a picture is skipped
     .equ    SETTINGS_BYTES, 32          | more than a settings file ever holds
     | Screens (with room to align them), scratch and palette streams, then
     | the file itself.
@@ -49,18 +33,6 @@
     | A block from Malloc is seldom on a 256-byte boundary: the first screen
     | starts up to this much into it, and everything after it moves along.
     .equ    ALIGNMENT_SLACK, 255
-
-    .macro  GEMDOS_CALL number, stack
-    move.w  #\number,-(sp)
-    trap    #GEMDOS
-    lea     \stack(sp),sp
-    .endm
-
-    .macro  XBIOS_CALL number, stack
-    move.w  #\number,-(sp)
-    trap    #XBIOS
-    lea     \stack(sp),sp
-    .endm
 
     .text
     .globl  tos_start
@@ -86,10 +58,18 @@ tos_start:
     bhi     no_colour
     bsr     read_settings
     bne     fail
-    bsr     find_file_name
+    bsr     build_slide_list
     beq     no_file
+    bsr     measure_slides
+    bsr     take_memory
+    bne     fail
+    move.w  slide_count(pc),d0
+    cmpi.w  #1,d0
+    bne     slideshow
+    lea     slides(pc),a0
     bsr     note_calibration
-    bsr     read_file
+    lea     slides(pc),a0
+    bsr     load_file
     bne     fail                        | a0: the message
     lea     workspace(pc),a5
     move.w  trim(pc),WS_TRIM(a5)
@@ -105,6 +85,83 @@ tos_start:
     bsr     write_settings
     bne     fail
 1:  clr.w   -(sp)
+    GEMDOS_CALL PTERM,2
+
+| slideshow: shows the pictures in turn until Esc or Q. d6: the picture,
+| d5: the step (1 or -1), d4: pictures skipped in a row, a4: the picture's
+| entry (the system's calls keep d3-d7/a3-a6).
+slideshow:
+    pea     begin_show(pc)
+    XBIOS_CALL SUPEXEC,6
+    moveq   #0,d6
+    moveq   #1,d5
+    moveq   #0,d4
+show_next:
+    move.w  d6,d0
+    lsl.w   #6,d0                       | SLIDE_BYTES a picture
+    lea     slides(pc),a4
+    adda.w  d0,a4
+    movea.l a4,a0
+    bsr     load_file
+    bne.s   skip_slide
+    lea     workspace(pc),a5
+    movea.l file_address(pc),a0
+    move.l  file_length(pc),d0
+    bsr     decode_picture
+    bne.s   skip_refused
+    moveq   #0,d4
+    moveq   #0,d0
+    move.w  SLIDE_SECONDS(a4),d0
+    mulu    #FRAMES_A_SECOND,d0
+    move.l  d0,WS_FRAME_LIMIT(a5)
+show_again:
+    pea     show_slide(pc)
+    XBIOS_CALL SUPEXEC,6                | d0: the key, 0 when the time ran out
+    tst.w   d0
+    beq.s   forward
+    cmpi.b  #KEY_ESC,d0
+    beq.s   end_slideshow
+    cmpi.b  #KEY_Q,d0
+    beq.s   end_slideshow
+    cmpi.b  #KEY_LEFT,d0
+    beq.s   backward
+    cmpi.b  #KEY_SPACE,d0
+    beq.s   forward
+    cmpi.b  #KEY_RIGHT,d0
+    beq.s   forward
+    bra.s   show_again
+backward:
+    moveq   #-1,d5
+    bra.s   step
+forward:
+    moveq   #1,d5
+step:
+    add.w   d5,d6
+    bpl.s   1f
+    move.w  slide_count(pc),d6
+    subq.w  #1,d6
+1:  cmp.w   slide_count(pc),d6
+    blo.s   show_next
+    moveq   #0,d6
+    bra.s   show_next
+skip_refused:
+    lea     reasons(pc),a0
+    subq.w  #1,d0
+    add.w   d0,d0
+    adda.w  0(a0,d0.w),a0
+skip_slide:
+    bsr     tell_skipped
+    addq.w  #1,d4
+    cmp.w   slide_count(pc),d4
+    blo.s   step
+    pea     end_show(pc)                | not one of them can be shown
+    XBIOS_CALL SUPEXEC,6
+    lea     none_shown_text(pc),a0
+    bra     fail
+end_slideshow:
+    pea     end_show(pc)
+    XBIOS_CALL SUPEXEC,6
+    clr.w   -(sp)
     GEMDOS_CALL PTERM,2
 
 other_machine:
@@ -248,32 +305,13 @@ write_settings:
     rts
 
 | note_calibration: a0 = the file's name. Sets calibrating when its last
-| part is CALIB.TSL, in any case. Keeps a0.
+| part is CALIB.TSL, in any case.
 note_calibration:
-    movea.l a0,a1
-    movea.l a0,a2                       | a2: where the last part starts
-1:  move.b  (a1)+,d0
-    beq.s   2f
-    cmpi.b  #0x5c,d0                    | a backslash
-    beq.s   3f
-    cmpi.b  #':',d0
-    bne.s   1b
-3:  movea.l a1,a2
-    bra.s   1b
-2:  lea     calibration_name(pc),a1
-4:  move.b  (a2)+,d0
-    cmpi.b  #'a',d0
-    blo.s   5f
-    cmpi.b  #'z',d0
-    bhi.s   5f
-    subi.b  #'a'-'A',d0
-5:  cmp.b   (a1)+,d0
-    bne.s   6f
-    tst.b   d0
-    bne.s   4b
+    bsr     is_calibration_name
+    bne.s   1f
     lea     calibrating(pc),a1
     move.w  #1,(a1)
-6:  rts
+1:  rts
 
 | warn_of_ste_levels: on an ST, a picture that uses the STE's finer levels
 | is shown only after the user is told that each colour loses its finest
@@ -305,93 +343,101 @@ uses_ste_levels:
     dbne    d1,1b
     rts
 
-| find_file_name: the command line's first word, or the first *.TSL file.
-| Returns a0 = the name, Z flag set when there is none.
-find_file_name:
-    lea     BP_CMDLIN(a6),a1
-    moveq   #0,d1
-    move.b  (a1)+,d1                    | length of the command line
-    cmpi.w  #125,d1
-    bls.s   1f
-    moveq   #125,d1
-1:  lea     name_buffer(pc),a0
-    movea.l a0,a2
+| measure_slides: the length of the longest picture file into largest
+| (files that cannot be opened count as empty). Keeps d3-d7/a3-a6.
+measure_slides:
+    movem.l d3-d7/a3-a6,-(sp)
+    lea     slides(pc),a4
+    move.w  slide_count(pc),d5
+    moveq   #0,d4                       | d4: the longest so far
     bra.s   3f
-2:  move.b  (a1)+,d0
-    cmpi.b  #' ',d0
-    bhi.s   4f
-    cmpa.l  a0,a2                       | blanks before the name are skipped
-    bne.s   5f
-3:  dbra    d1,2b
-    bra.s   5f
-4:  move.b  d0,(a2)+
-    bra.s   3b
-5:  clr.b   (a2)
-    cmpa.l  a0,a2
-    bne.s   6f
-    pea     dta(pc)
-    GEMDOS_CALL FSETDTA,6
-    clr.w   -(sp)
-    pea     pattern(pc)
-    GEMDOS_CALL FSFIRST,8
-    tst.l   d0
-    bne.s   7f
-    lea     dta+DTA_NAME(pc),a0
-6:  moveq   #1,d0
-    rts
-7:  moveq   #0,d0
-    rts
-
-| read_file: a0 = name. Takes memory for the buffers and the file and reads
-| it. Returns d0 = 0 (Z) when done, else a0 = the message.
-read_file:
-    clr.w   -(sp)
-    move.l  a0,-(sp)
+1:  clr.w   -(sp)
+    move.l  a4,-(sp)
     GEMDOS_CALL FOPEN,8
     tst.l   d0
-    bmi     cannot_read
-    move.w  d0,d7                       | handle
-    move.w  #2,-(sp)                    | length: seek to the end and back
+    bmi.s   2f
+    move.w  d0,d7
+    bsr     file_length_of
+    tst.l   d0
+    bmi.s   4f
+    cmp.l   d4,d0
+    bls.s   4f
+    move.l  d0,d4
+4:  bsr     close_file
+2:  lea     SLIDE_BYTES(a4),a4
+3:  dbra    d5,1b
+    lea     largest(pc),a0
+    move.l  d4,(a0)
+    movem.l (sp)+,d3-d7/a3-a6
+    rts
+
+| file_length_of: d7 = an open file's handle. Returns d0.l = its length
+| (negative on failure), the file positioned at its start.
+file_length_of:
+    move.w  #2,-(sp)                    | seek to the end and back
     move.w  d7,-(sp)
     clr.l   -(sp)
     GEMDOS_CALL FSEEK,10
-    move.l  d0,d6
-    bmi.s   read_failed
+    move.l  d0,-(sp)
+    bmi.s   1f
     clr.w   -(sp)
     move.w  d7,-(sp)
     clr.l   -(sp)
     GEMDOS_CALL FSEEK,10
     tst.l   d0
-    bne.s   read_failed
-    move.l  d6,d0
+    beq.s   1f
+    moveq   #-1,d0
+    move.l  d0,(sp)
+1:  move.l  (sp)+,d0
+    rts
+
+| take_memory: one block for the buffers and the longest file. Returns
+| d0 = 0 (Z) when done, else a0 = the message.
+take_memory:
+    move.l  largest(pc),d0
     addi.l  #BUFFER_BYTES+ALIGNMENT_SLACK,d0
     move.l  d0,-(sp)
     GEMDOS_CALL MALLOC,6
     tst.l   d0
-    beq.s   no_memory
-    bsr     place_buffers               | d0: the block
+    beq.s   1f
+    bsr     place_buffers
+    moveq   #0,d0
+    rts
+1:  lea     no_memory_text(pc),a0
+    moveq   #1,d0
+    rts
+
+| load_file: a0 = a name. Reads the file into the file buffer. Returns
+| d0 = 0 (Z) when done, else a0 = the message. Keeps d3-d7/a3-a6.
+load_file:
+    movem.l d3-d7/a3-a6,-(sp)
+    clr.w   -(sp)
+    move.l  a0,-(sp)
+    GEMDOS_CALL FOPEN,8
+    tst.l   d0
+    bmi.s   2f
+    move.w  d0,d7                       | handle
+    bsr     file_length_of
+    move.l  d0,d6
+    bmi.s   1f
+    cmp.l   largest(pc),d6              | grown since it was measured
+    bhi.s   1f
     move.l  d6,-(sp)
     move.l  file_address(pc),-(sp)
     move.l  d6,-(sp)
     move.w  d7,-(sp)
     GEMDOS_CALL FREAD,12
     cmp.l   (sp)+,d0
-    bne.s   read_failed
+    bne.s   1f
     lea     file_length(pc),a0
     move.l  d6,(a0)
     bsr.s   close_file
     moveq   #0,d0
-    rts
-read_failed:
-    bsr.s   close_file
-cannot_read:
-    lea     cannot_read_text(pc),a0
+    bra.s   3f
+1:  bsr.s   close_file
+2:  lea     cannot_read_text(pc),a0
     moveq   #1,d0
-    rts
-no_memory:
-    bsr.s   close_file
-    lea     no_memory_text(pc),a0
-    moveq   #1,d0
+3:  movem.l (sp)+,d3-d7/a3-a6
     rts
 
 close_file:
@@ -421,6 +467,7 @@ place_buffers:
     clr.b   WS_PACKET_LEFT(a5)
     clr.w   WS_TRIM(a5)
     clr.l   WS_FRAMES(a5)
+    clr.l   WS_FRAME_LIMIT(a5)
     rts
 
 | show_supervised: runs in supervisor mode. Low resolution at 50 Hz while the
@@ -428,6 +475,52 @@ place_buffers:
 | and so do the machine's speed, the mouse and the system's time.
 show_supervised:
     movem.l d2-d7/a2-a6,-(sp)
+    bsr.s   save_desktop
+    bsr     enter_show_state
+    bsr     show_with_interrupts_off
+    bsr     leave_show_state
+    lea     workspace(pc),a0            | the desktop is back: now the time
+    move.l  WS_FRAMES(a0),d0
+    bsr     replay_ticks
+    movem.l (sp)+,d2-d7/a2-a6
+    rts
+
+| begin_show, show_slide, end_show: a slideshow's show_supervised in parts,
+| all in supervisor mode. Between pictures the screen is black.
+begin_show:
+    movem.l d2-d7/a2-a6,-(sp)
+    bsr.s   save_desktop
+    bsr     enter_show_state
+    bsr     black_view
+    movem.l (sp)+,d2-d7/a2-a6
+    rts
+
+| show_slide: returns d0.w = the key that ended the show, or 0 when its
+| time ran out. The floppy drive is deselected first (reading the picture
+| started its motor); the held-back ticks are replayed after.
+show_slide:
+    movem.l d2-d7/a2-a6,-(sp)
+    bsr     wait_floppy_deselected
+    bsr     show_with_interrupts_off
+    move.w  d0,d7
+    lea     workspace(pc),a5
+    move.l  WS_FRAMES(a5),d0
+    clr.l   WS_FRAMES(a5)
+    bsr     replay_ticks
+    bsr     black_view
+    move.w  d7,d0
+    movem.l (sp)+,d2-d7/a2-a6
+    rts
+
+end_show:
+    movem.l d2-d7/a2-a6,-(sp)
+    bsr     leave_show_state
+    movem.l (sp)+,d2-d7/a2-a6
+    rts
+
+| save_desktop: the frequency, screen base, palette, resolution and
+| screens of the desktop, for leave_show_state.
+save_desktop:
     lea     saved(pc),a4
     move.b  VIDEO_SYNC:w,(a4)+
     move.b  VIDEO_BASE_HI:w,(a4)+
@@ -443,6 +536,11 @@ show_supervised:
     move.l  d0,(a4)+
     XBIOS_CALL PHYSBASE,2
     move.l  d0,(a4)+
+    rts
+
+| enter_show_state: the drives quiet, the mouse paused, low resolution at
+| 50 Hz and the machine at the display's speed.
+enter_show_state:
     bsr     wait_floppy_deselected
     bsr     pause_mouse
     moveq   #3,d0                       | what the mouse still sends goes to the system
@@ -453,33 +551,76 @@ show_supervised:
     XBIOS_CALL SETSCREEN,12
     bset    #1,VIDEO_SYNC:w             | 50 Hz
     move.w  machine(pc),d0
-    bsr     prepare_machine
+    bra     prepare_machine
+
+| show_with_interrupts_off: the show itself; returns d0.w as show_until_done.
+show_with_interrupts_off:
     move.w  sr,-(sp)
     ori.w   #0x0700,sr
     bsr     drain_keyboard
     bsr     show_until_done
+    move.w  d0,-(sp)
     bsr     drop_held_tick
+    move.w  (sp)+,d0
     move.w  (sp)+,sr
+    rts
+
+| leave_show_state: the mouse, the desktop and the machine's speed back.
+leave_show_state:
     bsr     resume_mouse
     lea     saved_rez(pc),a4
     move.w  (a4)+,-(sp)
     move.l  4(a4),-(sp)                 | physical screen
     move.l  (a4),-(sp)                  | logical screen
     XBIOS_CALL SETSCREEN,12
+    bsr.s   desktop_view
     lea     saved(pc),a4
-    move.b  (a4)+,VIDEO_SYNC:w
+    move.b  (a4),VIDEO_SYNC:w
+    bra     restore_machine
+
+| desktop_view: the desktop's screen and palette on view again.
+desktop_view:
+    lea     saved+1(pc),a4
     move.b  (a4)+,VIDEO_BASE_HI:w
     move.b  (a4)+,VIDEO_BASE_MID:w
     addq.l  #1,a4
     lea     PALETTE:w,a0
     moveq   #15,d0
-2:  move.w  (a4)+,(a0)+
-    dbra    d0,2b
-    bsr     restore_machine
-    lea     workspace(pc),a0            | the desktop is back: now the time
-    move.l  WS_FRAMES(a0),d0
-    bsr     replay_ticks
-    movem.l (sp)+,d2-d7/a2-a6
+1:  move.w  (a4)+,(a0)+
+    dbra    d0,1b
+    rts
+
+| black_view: every colour black.
+black_view:
+    lea     PALETTE:w,a0
+    moveq   #15,d0
+1:  clr.w   (a0)+
+    dbra    d0,1b
+    rts
+
+| pause_for_reading: supervisor mode, interrupts on.
+pause_for_reading:
+    move.w  #READING_TICKS,d0
+    bra     wait_ticks
+
+| tell_skipped: a0 = why the picture of entry a4 is skipped. Shown on the
+| desktop's screen for a while, then the screen is black again. Keeps
+| d3-d7/a3-a6.
+tell_skipped:
+    move.l  a0,-(sp)
+    pea     desktop_view(pc)
+    XBIOS_CALL SUPEXEC,6
+    pea     skipping_text(pc)
+    GEMDOS_CALL CCONWS,6
+    move.l  a4,-(sp)
+    GEMDOS_CALL CCONWS,6
+    pea     line_end_text(pc)
+    GEMDOS_CALL CCONWS,6
+    GEMDOS_CALL CCONWS,6                | the reason, still on the stack
+    pea     pause_for_reading(pc)
+    XBIOS_CALL SUPEXEC,6
+    pea     black_view(pc)
+    XBIOS_CALL SUPEXEC,6
     rts
 
 | show_until_done: shows the picture until a key ends the show. On the
@@ -513,9 +654,10 @@ show_until_done:
     move.w  (a0),(a1)
 3:  rts
 
-pattern:            .asciz  "*.TSL"
 settings_name:      .asciz  "TSLSHOW.INF"
-calibration_name:   .asciz  "CALIB.TSL"
+skipping_text:      .asciz  "TSLSHOW: skipping "
+line_end_text:      .asciz  "\r\n"
+none_shown_text:    .asciz  "TSLSHOW: error - not one of the pictures can be shown\r\n"
 trim_key:           .asciz  "TRIM="
 other_machine_text: .asciz  "TSLSHOW: error - needs an ST, STE or Mega STE (a TT, Falcon or later machine cannot time the display)\r\n"
 bad_settings_text:  .asciz  "TSLSHOW: error - TSLSHOW.INF must read TRIM= and a number from -8 to 8\r\n"
@@ -541,8 +683,7 @@ file_address:   .space  4
 file_length:    .space  4
 saved:          .space  4 + 2*16        | frequency, base, palette
 saved_rez:      .space  2 + 4 + 4       | resolution, logical and physical screen
-dta:            .space  44
-name_buffer:    .space  128
+largest:        .space  4
     .even
 stack:          .space  STACK_BYTES
 stack_top:

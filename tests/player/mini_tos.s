@@ -44,10 +44,14 @@
     .equ    V_FLOPPY_VBLS,  0x7f10      | vertical blanks until the drive is deselected
     .equ    V_SETTINGS_AT,  0x7f14      | read position in the settings file
     .equ    V_TEXT,         0x7f40      | a line of text being printed
+    .equ    V_LISTED,       0x7f18      | the next file Fsnext looks at
+    .equ    MORE_FILES,     8
+    .equ    MORE_FILE_BYTES,24          | offset, length, name
+    .equ    MORE_HANDLES,   10          | handles 10 on are the more files
 
     .text
 start:
-    bra.s   reset
+    bra.s   to_reset
     .word   0x0206
     .long   reset
     .long   0x00e00000
@@ -62,6 +66,12 @@ settings_offset:.long 0                 | TSLSHOW.INF, when its length is not 0
 settings_length:.long 0
 file_name:      .asciz "PICTURE.TSL"    | 16 bytes for the picture file's name
     .space  4
+to_reset:
+    bra.w   reset
+| More files beside it (at 68): how many, then for each its offset, length and
+| name (16 bytes), all filled in by the tests.
+more_files:     .long 0
+more_file_table:.space MORE_FILES*MORE_FILE_BYTES
 
 reset:
     move.w  #0x2700,sr
@@ -244,6 +254,8 @@ gemdos:
     beq     pterm
     cmpi.w  #0x4e,d0
     beq     fsfirst
+    cmpi.w  #0x4f,d0
+    beq     fsnext
     cmpi.w  #0x3c,d0
     beq     fcreate
     cmpi.w  #0x40,d0
@@ -273,21 +285,59 @@ fsetdta:
     move.l  (a0),V_DTA
     rte
 
+| fsfirst, fsnext: the picture files (names ending in .TSL) one after the
+| other, the first file and then the more files, into the DTA.
 fsfirst:
-    move.l  file_length(pc),d0
-    beq.s   not_found
-    movea.l V_DTA,a1
-    lea     30(a1),a1
+    clr.l   V_LISTED
+fsnext:
+    move.l  V_LISTED,d0
+    addq.l  #1,V_LISTED
+    tst.l   d0
+    bne.s   1f
+    move.l  file_length(pc),d1          | number 0: the first file
+    beq.s   fsnext
     lea     file_name(pc),a0
-1:  move.b  (a0)+,(a1)+
-    bne.s   1b
+    bra.s   2f
+1:  subq.l  #1,d0
+    cmp.l   more_files(pc),d0
+    bhs.s   not_found
+    mulu    #MORE_FILE_BYTES,d0
+    lea     more_file_table(pc),a0
+    adda.l  d0,a0
+    move.l  4(a0),d1
+    lea     8(a0),a0
+2:  bsr     is_picture_name
+    bne.s   fsnext
+    movea.l V_DTA,a1
+    move.l  d1,26(a1)
+    lea     30(a1),a1
+3:  move.b  (a0)+,(a1)+
+    bne.s   3b
     moveq   #0,d0
     rte
 not_found:
     moveq   #E_FILNF,d0
     rte
 
-| fopen: name.l, mode.w. The picture file by its name, or the settings.
+| is_picture_name: a0 = a name. Z when it ends in .TSL. Keeps a0 and d1.
+is_picture_name:
+    movea.l a0,a1
+1:  tst.b   (a1)+
+    bne.s   1b
+    subq.l  #5,a1                       | the last four characters
+    cmpa.l  a0,a1
+    blo.s   2f
+    cmpi.b  #'.',(a1)+
+    bne.s   2f
+    cmpi.b  #'T',(a1)+
+    bne.s   2f
+    cmpi.b  #'S',(a1)+
+    bne.s   2f
+    cmpi.b  #'L',(a1)
+2:  rts
+
+| fopen: name.l, mode.w. The picture file by its name, the settings, or
+| one of the more files.
 fopen:
     movea.l (a0),a1
     lea     file_name(pc),a2
@@ -301,12 +351,54 @@ fopen:
 1:  movea.l (a0),a1
     lea     settings_name(pc),a2
     bsr     same_name
-    bne.s   not_found
+    bne.s   2f
     move.l  settings_length(pc),d0
     beq.s   not_found
     clr.l   V_SETTINGS_AT
     moveq   #SETTINGS_HANDLE,d0
     rte
+2:  moveq   #0,d1                       | d1: the more file looked at
+    lea     more_file_table+8(pc),a2
+3:  cmp.l   more_files(pc),d1
+    bhs     not_found
+    movea.l (a0),a1
+    move.l  a2,-(sp)
+    bsr     same_name
+    movea.l (sp)+,a2
+    beq.s   4f
+    lea     MORE_FILE_BYTES(a2),a2
+    addq.l  #1,d1
+    bra.s   3b
+4:  clr.l   V_POSITION
+    moveq   #MORE_HANDLES,d0
+    add.l   d1,d0
+    rte
+
+| open_file: d0.w = a handle. Returns a2 = the file's bytes, d1 = its
+| length, a1 = its read position's variable. Keeps a0.
+open_file:
+    lea     start(pc),a2
+    lea     V_POSITION,a1
+    cmpi.w  #SETTINGS_HANDLE,d0
+    bne.s   1f
+    adda.l  settings_offset(pc),a2
+    move.l  settings_length(pc),d1
+    lea     V_SETTINGS_AT,a1
+    rts
+1:  cmpi.w  #MORE_HANDLES,d0
+    bhs.s   2f
+    adda.l  file_offset(pc),a2
+    move.l  file_length(pc),d1
+    rts
+2:  subi.w  #MORE_HANDLES,d0
+    mulu    #MORE_FILE_BYTES,d0
+    move.l  a0,-(sp)
+    lea     more_file_table(pc),a0
+    adda.l  d0,a0
+    adda.l  (a0)+,a2
+    move.l  (a0),d1
+    movea.l (sp)+,a0
+    rts
 
 | same_name: a1, a2 = names. Z when equal.
 same_name:
@@ -318,24 +410,18 @@ same_name:
 2:  rts
 
 fseek:                                  | offset.l, handle.w, mode.w
+    move.w  4(a0),d0
+    bsr     open_file
     move.l  (a0),d0
     cmpi.w  #2,6(a0)
     bne.s   1f
-    add.l   file_length(pc),d0
-1:  move.l  d0,V_POSITION
+    add.l   d1,d0
+1:  move.l  d0,(a1)
     rte
 
 fread:                                  | handle.w, count.l, buffer.l
-    lea     start(pc),a2
-    cmpi.w  #SETTINGS_HANDLE,(a0)
-    beq.s   1f
-    adda.l  file_offset(pc),a2
-    move.l  file_length(pc),d1
-    lea     V_POSITION,a1
-    bra.s   read_from
-1:  adda.l  settings_offset(pc),a2
-    move.l  settings_length(pc),d1
-    lea     V_SETTINGS_AT,a1
+    move.w  (a0),d0
+    bsr     open_file
 
 | read_from: a0 = the call's arguments, a1 = the file's read position,
 | a2 = its bytes, d1 = its length. Only d0-d2/a0-a2 change, as under TOS.

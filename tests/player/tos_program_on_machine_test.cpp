@@ -15,72 +15,11 @@
 #include "player/calibration_picture.h"
 #include "player/rom_image.h"
 #include "support/emulator.h"
+#include "support/stand_in_system.h"
 #include "support/test_support.h"
 
 namespace tsl::test {
 namespace {
-
-constexpr uint32_t no_cookie_jar = 0xFFFFFFFF;
-constexpr uint32_t ste_cookie = 0x00010000;
-constexpr uint32_t mega_ste_cookie = 0x00010010;
-
-// What the stand-in system offers the program.
-struct StandIn {
-    Machine machine = Machine::ste;
-    uint32_t machine_cookie = ste_cookie;
-    uint32_t floppy_selected_frames = 0;  // 0: the drive is deselected from the start
-    std::string settings;                 // TSLSHOW.INF, when not empty
-    std::string file_name = "PICTURE.TSL";
-};
-
-// The stand-in's header: a mark, then offset and length of the program, of
-// the picture file, the machine's cookie, the floppy's frames, offset and
-// length of the settings file, as big-endian longs; then the file's name.
-constexpr size_t mark_at = 12;
-constexpr size_t file_name_at = 48;
-
-void put_long(std::vector<uint8_t>& image, size_t at, size_t value) {
-    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-size_t append_even(std::vector<uint8_t>& image, const std::vector<uint8_t>& bytes) {
-    if (image.size() % 2) image.push_back(0);
-    const size_t offset = image.size();
-    image.insert(image.end(), bytes.begin(), bytes.end());
-    return offset;
-}
-
-StandIn stand_in_for(Machine machine, uint32_t machine_cookie, std::string settings = "") {
-    StandIn stand_in;
-    stand_in.machine = machine;
-    stand_in.machine_cookie = machine_cookie;
-    stand_in.settings = std::move(settings);
-    return stand_in;
-}
-
-std::filesystem::path system_image(const TempDir& dir, const std::vector<uint8_t>& picture_file,
-                                   const StandIn& stand_in = {}) {
-    std::vector<uint8_t> image = read_bytes(MINI_TOS_IMAGE);
-    EXPECT_EQ(std::string(image.begin() + mark_at, image.begin() + mark_at + 4), "TOSH");
-    const std::vector<uint8_t> program = read_bytes(TSLSHOW_PROGRAM);
-    put_long(image, mark_at + 4, append_even(image, program));
-    put_long(image, mark_at + 8, program.size());
-    put_long(image, mark_at + 12, append_even(image, picture_file));
-    put_long(image, mark_at + 16, picture_file.size());
-    put_long(image, mark_at + 20, stand_in.machine_cookie);
-    put_long(image, mark_at + 24, stand_in.floppy_selected_frames);
-    const std::vector<uint8_t> settings(stand_in.settings.begin(), stand_in.settings.end());
-    put_long(image, mark_at + 28, settings.empty() ? 0 : append_even(image, settings));
-    put_long(image, mark_at + 32, settings.size());
-    EXPECT_LT(stand_in.file_name.size(), 16u);
-    std::copy(stand_in.file_name.begin(), stand_in.file_name.end(), image.begin() + file_name_at);
-    image[file_name_at + stand_in.file_name.size()] = 0;
-    EXPECT_LE(image.size(), rom_image_bytes);
-    image.resize(rom_image_bytes, 0);
-    const auto path = dir / "system.img";
-    write_rom_image(path, image, stand_in.machine);
-    return path;
-}
 
 std::vector<uint8_t> converted_coffee(const TempDir& dir, std::vector<std::string> options = {}) {
     options.insert(options.end(), {"-q", data_file("coffee.jpg"), "-o", "picture.TSL"});

@@ -110,22 +110,42 @@ const char* machine_name(Machine machine) {
     return "ste";
 }
 
+// Shell text that sends one input event through the emulator's command pipe.
+std::string send_event(const std::string& fifo, const std::string& event) {
+    return "[ -p '" + fifo + "' ] && timeout 1 sh -c \"echo 'hatari-event " + event + "' > '" + fifo + "'\"; ";
+}
+
+// Shell text that is true while the console shows `marker` fewer than `count` times.
+std::string fewer_than(const std::string& console, const std::string& marker, int count) {
+    return "[ \"$(grep -F -c '" + marker + "' '" + console + "' 2>/dev/null)\" -lt " + std::to_string(count) + " ]";
+}
+
 // A shell loop that feeds the emulator (process $pid) the user's input
 // through its command pipe.
 std::string input_script(const EmulatorSetup& setup, const std::string& fifo, const std::string& console) {
     std::string script;
+    if (!setup.input_steps.empty()) {
+        for (const EmulatorSetup::InputStep& step : setup.input_steps) {
+            script += "while kill -0 $pid 2>/dev/null && " + fewer_than(console, setup.input_after, step.count) +
+                      "; do sleep 0.01; done; sleep " + std::to_string(setup.input_delay) + "; ";
+            // Sent once, and again only when a second has passed without
+            // the program taking it: a second copy must not reach the next show.
+            script += "while kill -0 $pid 2>/dev/null && " + fewer_than(console, setup.input_after, step.count + 1) +
+                      "; do " + send_event(fifo, step.event) + "waited=0; while [ $waited -lt 100 ] && " +
+                      fewer_than(console, setup.input_after, step.count + 1) +
+                      "; do sleep 0.01; waited=$((waited + 1)); done; done; ";
+        }
+        return script;
+    }
     if (!setup.input_after.empty()) {
-        script += "while kill -0 $pid 2>/dev/null && [ \"$(grep -F -c '" + setup.input_after + "' '" + console +
-                  "' 2>/dev/null)\" -lt " + std::to_string(setup.input_after_count) + " ]; do sleep 0.01; done; ";
+        script += "while kill -0 $pid 2>/dev/null && " +
+                  fewer_than(console, setup.input_after, setup.input_after_count) + "; do sleep 0.01; done; ";
     }
     script += "sleep " + std::to_string(setup.input_delay) + "; ";
     // Keys pressed while the keyboard processor still resets are lost, so
     // the last event goes on being sent.
-    const auto send = [&](const std::string& event) {
-        return "[ -p '" + fifo + "' ] && timeout 1 sh -c \"echo 'hatari-event " + event + "' > '" + fifo + "'\"; ";
-    };
-    for (size_t i = 0; i + 1 < setup.input.size(); ++i) script += send(setup.input[i]) + "sleep 0.1; ";
-    script += "while kill -0 $pid 2>/dev/null; do " + send(setup.input.back()) + "sleep 0.02; done; ";
+    for (size_t i = 0; i + 1 < setup.input.size(); ++i) script += send_event(fifo, setup.input[i]) + "sleep 0.1; ";
+    script += "while kill -0 $pid 2>/dev/null; do " + send_event(fifo, setup.input.back()) + "sleep 0.02; done; ";
     return script;
 }
 
@@ -145,9 +165,9 @@ EmulatorRun run_emulator(const std::filesystem::path& rom, const EmulatorSetup& 
         " --zoom 1 --fast-forward on --frameskips 0 --confirm-quit false --natfeats true --avirecord"
         " --avi-vcodec png --png-level 1 --avi-file '" + recording.string() + "' --run-vbls " +
         std::to_string(setup.frames) + (setup.trace.empty() ? std::string() : " --trace " + setup.trace) +
-        (setup.input.empty() ? std::string() : " --cmd-fifo '" + fifo + "'") +
+        (setup.input.empty() && setup.input_steps.empty() ? std::string() : " --cmd-fifo '" + fifo + "'") +
         " </dev/null >'" + console + "' 2>&1";
-    if (!setup.input.empty()) {
+    if (!setup.input.empty() || !setup.input_steps.empty()) {
         command = "(" + command + ") & pid=$!; " + input_script(setup, fifo, console) + "wait $pid";
     }
     EmulatorRun run;

@@ -36,6 +36,15 @@ struct EmulatorSetup {
     std::string input_after;
     int input_after_count = 1;
     double input_delay = 0;
+    // Or input in steps: each event waits until the console shows
+    // `input_after` at least `count` times, then `input_delay` seconds, and is
+    // sent; again only if a second passes before the console shows it once
+    // more (the program has taken it). Used instead of `input` when not empty.
+    struct InputStep {
+        int count;
+        std::string event;
+    };
+    std::vector<InputStep> input_steps;
     bool borders = false;             // record the borders around the picture too
     int cpu_mhz = 8;                  // 16 on a Mega STE at full speed
     std::string trace;                // what the emulator also reports on the console (--trace)
