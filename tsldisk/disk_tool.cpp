@@ -116,7 +116,7 @@ std::vector<uint8_t> slides_text(const std::vector<DiskName>& names, int seconds
     std::string text;
     for (const DiskName& name : names) {
         text += name.short_name;
-        if (seconds > 0) text += " " + std::to_string(seconds);
+        if (seconds > 0) text.append(" ").append(std::to_string(seconds));
         text += "\r\n";
     }
     return std::vector<uint8_t>(text.begin(), text.end());
