@@ -148,5 +148,20 @@ TEST_F(Slideshow, FollowsTheDisksSlidesFileAndItsSeconds) {
     }
 }
 
+// A hand-written SLIDES.INF: blank lines, tabs, lines ended by LF alone, a
+// number too large and a picture that is not there.
+TEST_F(Slideshow, ReadsAHandWrittenSlidesFile) {
+    const std::string slides = "\n\n  C.TSL\t1\r\nMISSING.TSL 1\nA.TSL 99999\n";
+    StandIn stand_in;
+    stand_in.file_name = "A.TSL";
+    stand_in.more_files = {{"C.TSL", files_[2]}, {"B.TSL", files_[1]},
+                           {"SLIDES.INF", std::vector<uint8_t>(slides.begin(), slides.end())}};
+    const EmulatorRun run = run_emulator(system_image(dir_, files_[0], stand_in), Machine::ste, 900);
+    EXPECT_EQ(pictures_in_turn(run), (std::vector<int>{2, 0})) << run.console;
+    EXPECT_NE(run.console.find("TSLSHOW: skipping MISSING.TSL\r\nTSLSHOW: error - cannot read the picture file"),
+              std::string::npos)
+        << run.console;
+}
+
 }  // namespace
 }  // namespace tsl::test
