@@ -1,8 +1,7 @@
 # Writes the bytes of INPUT as a byte array into OUTPUT: SYMBOL_bytes and
-# SYMBOL_size, declared in HEADER (by default the ROM image template's).
-if(NOT SYMBOL)
-  set(SYMBOL rom_template)
-  set(HEADER player/rom_template.h)
+# SYMBOL_size, declared in HEADER.
+if(NOT SYMBOL OR NOT HEADER)
+  message(FATAL_ERROR "embed_binary.cmake needs SYMBOL and HEADER")
 endif()
 file(READ ${INPUT} hex HEX)
 string(LENGTH "${hex}" digits)

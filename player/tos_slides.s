@@ -10,7 +10,7 @@
     .equ    MOST_SECONDS,   3600
 
     .text
-    .globl  build_slide_list, is_calibration_name, slides, slide_count
+    .globl  build_slide_list, is_calibration_name, read_text_file, slides, slide_count
 
 | build_slide_list: a6 = basepage. Returns d0.w = the number of pictures,
 | Z when there are none. Keeps d3-d7/a2-a6.
@@ -84,20 +84,11 @@ add_slide:
 
 | listed_slides: the pictures of SLIDES.INF, if there is one.
 listed_slides:
-    clr.w   -(sp)
-    pea     inf_name(pc)
-    GEMDOS_CALL FOPEN,8
-    tst.l   d0
-    bmi.s   9f
-    move.w  d0,d7
-    pea     inf_text(pc)
-    move.l  #INF_BYTES,-(sp)
-    move.w  d7,-(sp)
-    GEMDOS_CALL FREAD,12
+    lea     inf_name(pc),a0
+    lea     inf_text(pc),a1
+    move.l  #INF_BYTES,d0
+    bsr     read_text_file
     move.l  d0,d6
-    move.w  d7,-(sp)
-    GEMDOS_CALL FCLOSE,4
-    tst.l   d6
     ble.s   9f
     lea     inf_text(pc),a2
     lea     0(a2,d6.l),a3               | a3: the end of the text
@@ -179,7 +170,7 @@ folder_slides:
 3:  GEMDOS_CALL FSNEXT,2
     bra.s   1b
 4:  move.w  slide_count(pc),d0
-    bne.s   sort_slides
+    bne     sort_slides
     tst.w   d5
     beq.s   5f
     lea     calibration_name(pc),a0
@@ -222,6 +213,33 @@ is_calibration_name:
     tst.b   d0
     bne.s   4b
 6:  movem.l (sp)+,a0-a2                 | the flags stay
+    rts
+
+| read_text_file: a0 = a file's name, a1 = a buffer of d0.l bytes. Reads
+| the file's start into it. Returns d1.w = 0 when the file cannot be
+| opened, else d1.w = 1 and d0.l = the bytes read (negative when reading
+| failed). Keeps d2-d7/a2-a6.
+read_text_file:
+    movem.l d6-d7/a4,-(sp)
+    movea.l a1,a4
+    move.l  d0,d6
+    clr.w   -(sp)
+    move.l  a0,-(sp)
+    GEMDOS_CALL FOPEN,8
+    moveq   #0,d1
+    tst.l   d0
+    bmi.s   1f
+    move.w  d0,d7
+    move.l  a4,-(sp)
+    move.l  d6,-(sp)
+    move.w  d7,-(sp)
+    GEMDOS_CALL FREAD,12
+    move.l  d0,d6
+    move.w  d7,-(sp)
+    GEMDOS_CALL FCLOSE,4
+    move.l  d6,d0
+    moveq   #1,d1
+1:  movem.l (sp)+,d6-d7/a4
     rts
 
 | sort_slides: the table in name order (an insertion sort; 64 at most).

@@ -196,19 +196,13 @@ find_machine:
 | read_settings: the trim from TSLSHOW.INF ("TRIM=" and a number from -8
 | to 8), or 0 without the file. Returns d0 = 0 (Z), else a0 = the message.
 read_settings:
-    clr.w   -(sp)
-    pea     settings_name(pc)
-    GEMDOS_CALL FOPEN,8
-    tst.l   d0
-    bmi.s   settings_done               | no settings: no trim
-    move.w  d0,d7
-    pea     settings_text(pc)
-    move.l  #SETTINGS_BYTES,-(sp)
-    move.w  d7,-(sp)
-    GEMDOS_CALL FREAD,12
+    lea     settings_name(pc),a0
+    lea     settings_text(pc),a1
+    moveq   #SETTINGS_BYTES,d0
+    bsr     read_text_file
+    tst.w   d1
+    beq.s   settings_done               | no settings: no trim
     move.l  d0,d6
-    move.w  d7,-(sp)
-    GEMDOS_CALL FCLOSE,4
     lea     settings_text(pc),a0
     tst.l   d6
     bmi.s   bad_settings
