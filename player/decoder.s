@@ -3,6 +3,9 @@
 | two palettes of line 0 that the file leaves out (black). Every count is
 | checked against the bytes the file holds and the room the buffers have
 | before anything is written, so a damaged file is refused, never obeyed.
+| The picture's size picks the display mode: 320 x 200, or the 416 x 274
+| overscan picture, whose screen lines are 230 bytes apart and whose
+| palettes go into the stream in the order its display routine reads them.
 
     .include "hardware.inc"
 
@@ -11,14 +14,27 @@
     .equ    FLAG_TWO_FIELDS,7           | bit numbers of the flags byte
     .equ    FLAG_FULL_PALETTE,1
     .equ    FLAG_FULL_BITMAP,0
-    .equ    STORED_WORDS,   STREAM_WORDS - SKIPPED_WORDS
+
+| What each display mode needs of the decoder (a record in the table below).
+    .equ    MR_BITMAP_BYTES, 0          | long: the picture's bitmap
+    .equ    MR_STORED_WORDS, 4          | long: palette words the file holds a field
+    .equ    MR_SKIPPED_WORDS, 8         | word: palette words left out before them
+    .equ    MR_GROUPS,      10          | word: 16-pixel groups a line
+    .equ    MR_LINES,       12          | word
+    .equ    MR_LINE_GAP,    14          | word: screen bytes after each picture line
+    .equ    MR_TOP,         16          | word: screen bytes before the first line
+    .equ    MR_SCREEN_WORDS, 18         | long: the screen's words up to the last line
+    .equ    MR_MODE,        22          | word: for WS_MODE
+    .equ    MR_WIDTH,       24          | word
+    .equ    MR_SIZE,        26
 
     .text
     .globl  decode_picture
 
 | decode_picture: a0 = file, d0.l = its length, a5 = workspace whose buffer
 | addresses are set. Returns d0.l = ERR_NONE or the reason for refusing,
-| and sets WS_FIELDS. Keeps d2-d7/a2-a6.
+| and sets WS_FIELDS and WS_MODE. Keeps d2-d7/a2-a6. Inside, a6 is the
+| record of the picture's mode.
 decode_picture:
     movem.l d2-d7/a2-a6,-(sp)
     lea     0(a0,d0.l),a4               | a4: end of the file
@@ -50,8 +66,9 @@ decode_done:
     tst.l   d0
     rts
 
-| check_header: a0 = file. Sets d7 = flags, d6 = storage format and
-| WS_FIELDS; returns d0 and the Z flag set when the picture can be shown.
+| check_header: a0 = file. Sets d7 = flags, d6 = storage format, a6 = the
+| mode record, WS_FIELDS and WS_MODE; returns d0 and the Z flag set when the
+| picture can be shown.
 check_header:
     moveq   #ERR_HEADER,d0
     cmpi.b  #HEADER_MAGIC,5(a0)
@@ -80,15 +97,9 @@ check_header:
 1:  move.b  d7,d1                       | no delta flags on one field
     andi.b  #3,d1
     bne.s   header_done
-2:  moveq   #ERR_SIZE,d0
-    cmpi.b  #SCREEN_WIDTH>>8,0(a0)
+2:  bsr.s   find_mode
     bne.s   header_done
-    cmpi.b  #SCREEN_WIDTH&0xff,1(a0)
-    bne.s   header_done
-    cmpi.b  #SCREEN_LINES>>8,2(a0)
-    bne.s   header_done
-    cmpi.b  #SCREEN_LINES&0xff,3(a0)
-    bne.s   header_done
+    move.w  MR_MODE(a6),WS_MODE(a5)
     moveq   #ERR_STORAGE,d0
     cmpi.w  #3,d6
     bhs.s   header_done
@@ -96,6 +107,39 @@ check_header:
 header_done:
     tst.l   d0
     rts
+
+| find_mode: a0 = file. a6 = the record of the mode whose picture size the
+| header gives, d0 = ERR_NONE and Z; else d0 = ERR_SIZE.
+find_mode:
+    lea     modes(pc),a6
+    moveq   #MODE_COUNT-1,d1
+1:  move.b  0(a0),d0
+    lsl.w   #8,d0
+    move.b  1(a0),d0
+    cmp.w   MR_WIDTH(a6),d0
+    bne.s   2f
+    move.b  2(a0),d0
+    lsl.w   #8,d0
+    move.b  3(a0),d0
+    cmp.w   MR_LINES(a6),d0
+    bne.s   2f
+    moveq   #ERR_NONE,d0
+    rts
+2:  lea     MR_SIZE(a6),a6
+    dbra    d1,1b
+    moveq   #ERR_SIZE,d0
+    rts
+
+    .equ    MODE_COUNT,     2
+modes:
+    .long   SCREEN_BYTES, STREAM_WORDS-SKIPPED_WORDS
+    .word   SKIPPED_WORDS, SCREEN_WIDTH/16, SCREEN_LINES, 0, 0
+    .long   SCREEN_BYTES/2
+    .word   MODE_ST48, SCREEN_WIDTH
+    .long   OS_BITMAP_BYTES, OS_STREAM_WORDS
+    .word   0, OS_WIDTH/16, OS_LINES, OS_LINE_BYTES-OS_PICTURE_LINE_BYTES, OS_TOP_BYTES
+    .long   (OS_SCREEN_BYTES+1)/2
+    .word   MODE_OVERSCAN, OS_WIDTH
 
 | field_buffers: d5 = field. a1 = its screen, a2 = its palette stream.
 field_buffers:
@@ -108,9 +152,21 @@ field_buffers:
 | clear_skipped: a2 = palette stream. The palettes the file leaves out are black.
 clear_skipped:
     movea.l a2,a0
-    moveq   #SKIPPED_WORDS/2-1,d0
-1:  clr.l   (a0)+
-    dbra    d0,1b
+    move.w  MR_SKIPPED_WORDS(a6),d0
+    bra.s   2f
+1:  clr.w   (a0)+
+2:  dbra    d0,1b
+    rts
+
+| clear_screen: a1 = screen. Zero up to its last line: the bytes beside and
+| above the overscan picture show as colour 0.
+clear_screen:
+    movea.l a1,a0
+    move.l  MR_SCREEN_WORDS(a6),d0
+    bra.s   2f
+1:  clr.w   (a0)+
+2:  subq.l  #1,d0
+    bcc.s   1b
     rts
 
 | copy_raw_field: d5 = field, a3 = read position, a4 = file end.
@@ -118,15 +174,28 @@ copy_raw_field:
     moveq   #ERR_DAMAGED,d0
     move.l  a4,d1
     sub.l   a3,d1
-    cmpi.l  #SCREEN_BYTES+2*STORED_WORDS,d1
+    move.l  MR_STORED_WORDS(a6),d2
+    add.l   d2,d2
+    add.l   MR_BITMAP_BYTES(a6),d2
+    cmp.l   d2,d1
     blo.s   1f
-    bsr       field_buffers
-    bsr       clear_skipped
-    move.l  #SCREEN_BYTES,d0
-    bsr       copy_bytes
-    lea     2*SKIPPED_WORDS(a2),a1
-    move.l  #2*STORED_WORDS,d0
-    bsr       copy_bytes
+    bsr     field_buffers
+    bsr.s   clear_screen
+    bsr     screen_start
+    move.w  MR_LINES(a6),d3
+    subq.w  #1,d3
+2:  move.w  MR_GROUPS(a6),d0
+    ext.l   d0
+    lsl.l   #3,d0
+    bsr.s   copy_bytes                  | one line of the picture
+    adda.w  MR_LINE_GAP(a6),a1
+    dbra    d3,2b
+    bsr     field_buffers
+    bsr     palette_destination
+    move.l  MR_STORED_WORDS(a6),d0
+    add.l   d0,d0
+    bsr.s   copy_bytes
+    bsr     palette_arrival
     moveq   #ERR_NONE,d0
 1:  tst.l   d0
     rts
@@ -140,43 +209,98 @@ copy_bytes:
     bcc.s   1b
 2:  rts
 
+| screen_start: a1 = screen. a1 = where its first picture line starts.
+screen_start:
+    adda.w  MR_TOP(a6),a1
+    rts
+
+| palette_destination: a2 = the field's palette stream. a1 = where the file's
+| palettes go: behind the black ones it leaves out, or, for a stream in
+| another order, the scratch buffer (its bitmap is on the screen by now).
+palette_destination:
+    cmpi.w  #MODE_OVERSCAN,MR_MODE(a6)
+    bne.s   1f
+    movea.l WS_SCRATCH(a5),a1
+    rts
+1:  bsr     clear_skipped
+    movea.w MR_SKIPPED_WORDS(a6),a1
+    adda.l  a1,a1
+    adda.l  a2,a1
+    rts
+
+| palette_arrival: a2 = the field's palette stream, the file's palettes at
+| palette_destination. Puts them in the order the display reads them.
+palette_arrival:
+    cmpi.w  #MODE_OVERSCAN,MR_MODE(a6)
+    bne.s   3f
+    movem.l d2-d3/a2-a3,-(sp)
+    movea.l WS_SCRATCH(a5),a0
+    movea.l a2,a1
+    move.w  MR_LINES(a6),d2
+    subq.w  #1,d2
+1:  lea     overscan_order(pc),a3
+    moveq   #LINE_WORDS/2-1,d3
+2:  move.w  (a3)+,d0
+    move.l  0(a0,d0.w),(a1)+
+    dbra    d3,2b
+    lea     2*LINE_WORDS(a0),a0
+    dbra    d2,1b
+    movem.l (sp)+,d2-d3/a2-a3
+3:  rts
+
+| The overscan display reads each line's palettes (0, 1 and 2 of 16 words,
+| here as byte offsets of long words) as: palette 1 registers 0-5, palette 0,
+| palette 1 registers 6-15, palette 2 registers 10-15, palette 2 registers 0-9.
+overscan_order:
+    .word   32,36,40
+    .word   0,4,8,12,16,20,24,28
+    .word   44,48,52,56,60
+    .word   84,88,92
+    .word   64,68,72,76,80
+
 | decode_coded_field: d5 = field, a3 = read position, a4 = file end, d7 = flags.
 decode_coded_field:
-    move.l  #SCREEN_BYTES,d0            | the bitmap, plane after plane
+    move.l  MR_BITMAP_BYTES(a6),d0      | the bitmap, plane after plane
     moveq   #1,d2
     bsr     walk_section
-    cmpi.l  #SCREEN_BYTES,d0
-    bne.s   coded_damaged
+    cmp.l   MR_BITMAP_BYTES(a6),d0
+    bne     coded_damaged
     movea.l WS_SCRATCH(a5),a1
     bsr     expand_section
-    bsr       field_buffers
+    bsr     field_buffers
+    bsr     clear_screen
     bsr     interleave_planes
     tst.w   d5
     beq.s   1f
     btst    #FLAG_FULL_BITMAP,d7
     bne.s   1f
-    bsr       field_buffers
+    bsr     field_buffers
     movea.l WS_SCREEN0(a5),a0           | restore the second bitmap from its delta
-    move.l  #SCREEN_BYTES/2,d0
+    move.l  MR_SCREEN_WORDS(a6),d0
     bsr     xor_words
-1:  move.l  #STREAM_WORDS,d0            | the palettes
+1:  move.l  MR_STORED_WORDS(a6),d0      | the palettes: at most a whole stream
+    moveq   #0,d1
+    move.w  MR_SKIPPED_WORDS(a6),d1
+    add.l   d1,d0
     moveq   #2,d2
     bsr     walk_section
     bmi.s   coded_damaged
-    cmpi.l  #STORED_WORDS,d0
+    cmp.l   MR_STORED_WORDS(a6),d0
     bne.s   coded_layout
-    bsr       field_buffers
-    bsr     clear_skipped
-    lea     2*SKIPPED_WORDS(a2),a1
+    bsr     field_buffers
+    bsr     palette_destination
     bsr     expand_section
+    bsr     palette_arrival
     tst.w   d5
     beq.s   2f
     btst    #FLAG_FULL_PALETTE,d7
     bne.s   2f
-    movea.l WS_STREAM0(a5),a0
-    lea     2*SKIPPED_WORDS(a0),a0
-    lea     2*SKIPPED_WORDS(a2),a1
-    move.l  #STORED_WORDS,d0
+    movea.l WS_STREAM0(a5),a0           | both streams are in the same order
+    movea.w MR_SKIPPED_WORDS(a6),a1
+    adda.l  a1,a1
+    adda.l  a1,a0
+    adda.l  a2,a1
+    move.l  MR_STORED_WORDS(a6),d0
     bsr     xor_words
 2:  moveq   #ERR_NONE,d0
     rts
@@ -325,20 +449,28 @@ expand_end:
     rts
 
 | interleave_planes: from the scratch buffer (plane 0 of every group, then
-| planes 1 to 3) to the screen at a1, four planes a group.
+| planes 1 to 3) to the screen at a1, four planes a group, line by line.
 interleave_planes:
-    movem.l a2-a4/a6,-(sp)
+    movem.l d2-d3/a2-a4,-(sp)
+    bsr     screen_start
     movea.l WS_SCRATCH(a5),a0
-    lea     SCREEN_BYTES/4(a0),a2
-    lea     SCREEN_BYTES/4(a2),a3
-    lea     SCREEN_BYTES/4(a3),a4
-    move.w  #SCREEN_BYTES/8-1,d0
-1:  move.w  (a0)+,(a1)+
+    move.l  MR_BITMAP_BYTES(a6),d0
+    lsr.l   #2,d0                       | the bytes of one plane
+    lea     0(a0,d0.l),a2
+    lea     0(a2,d0.l),a3
+    lea     0(a3,d0.l),a4
+    move.w  MR_LINES(a6),d2
+    subq.w  #1,d2
+1:  move.w  MR_GROUPS(a6),d3
+    subq.w  #1,d3
+2:  move.w  (a0)+,(a1)+
     move.w  (a2)+,(a1)+
     move.w  (a3)+,(a1)+
     move.w  (a4)+,(a1)+
-    dbra    d0,1b
-    movem.l (sp)+,a2-a4/a6
+    dbra    d3,2b
+    adda.w  MR_LINE_GAP(a6),a1
+    dbra    d2,1b
+    movem.l (sp)+,d2-d3/a2-a4
     rts
 
 | xor_words: d0.l words of (a1) ^= (a0), both even addresses.

@@ -30,8 +30,11 @@
     .equ    SYNC_SHIFT,     16
     .equ    SYNC_PAD,       27
 
-    .text
+| The kernels are long: in a program they go ahead of the code that reaches
+| the uninitialised data, which must stay within 32 KB of it.
+    .section .text.kernel,"ax"
     .globl  show_picture
+    .globl  key_byte
 
 | The last 212 cycles of a scanline: palette 2, then register 0 black for
 | the borders, then registers 14 and 15 of palette 2 for the next line's
@@ -58,7 +61,8 @@
     PALETTE_2_AND_BORDER                | 212
     .endm
 
-| show_picture: a0 = workspace (see hardware.inc), decoded.
+| show_picture: a0 = workspace (see hardware.inc), decoded; an overscan
+| picture goes to its own routine.
 | Shows field 0 and field 1 on alternate frames (field 0 alone for a
 | one-field picture), counting them in WS_FRAMES. Returns d0.w = the scan
 | code of a key pressed if WS_KEY_EXITS is set, or 0 once WS_FRAMES has
@@ -66,6 +70,8 @@
 | it runs; all registers but d0/d1/a0/a1 are kept, and the user stack
 | pointer too.
 show_picture:
+    cmpi.w  #MODE_OVERSCAN,WS_MODE(a0)
+    beq     show_overscan
     movem.l d2-d7/a2-a6,-(sp)
     move.w  sr,-(sp)
     ori.w   #0x0700,sr

@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -16,9 +17,18 @@ namespace {
 
 constexpr uint32_t page = 0x1000;
 constexpr uint32_t input_base = 0x00100000;
-constexpr uint32_t screen_bytes = 32000;
-constexpr uint32_t stream_bytes = 2 * 9600;
-constexpr uint32_t workspace_bytes = 36;  // WS_SIZE
+// The buffers hold either display mode (see hardware.inc).
+constexpr uint32_t screen_buffer_bytes = 0xf800;
+constexpr uint32_t scratch_bytes = 208 * 274;
+constexpr uint32_t stream_buffer_bytes = 2 * 48 * 274 + 44;
+constexpr uint32_t workspace_bytes = 38;  // WS_SIZE
+
+// What each mode leaves in its buffers.
+struct ModeBuffers {
+    uint32_t screen_bytes;
+    uint32_t stream_words;
+};
+constexpr ModeBuffers mode_buffers[] = {{32000, 9600}, {322 + 230 * 274, 48 * 274}};
 constexpr uint32_t stack_bytes = page;
 
 // Where each buffer lies; every one starts on a page of its own.
@@ -29,17 +39,18 @@ struct Region {
     bool writable;
 };
 
-constexpr Region screen0{"screen 0", 0x00200000, screen_bytes, true};
-constexpr Region screen1{"screen 1", 0x00210000, screen_bytes, true};
-constexpr Region scratch{"scratch", 0x00220000, screen_bytes, true};
-constexpr Region stream0{"palette stream 0", 0x00230000, stream_bytes, true};
-constexpr Region stream1{"palette stream 1", 0x00238000, stream_bytes, true};
+constexpr Region screen0{"screen 0", 0x00200000, screen_buffer_bytes, true};
+constexpr Region screen1{"screen 1", 0x00210000, screen_buffer_bytes, true};
+constexpr Region scratch{"scratch", 0x00220000, scratch_bytes, true};
+constexpr Region stream0{"palette stream 0", 0x00230000, stream_buffer_bytes, true};
+constexpr Region stream1{"palette stream 1", 0x00238000, stream_buffer_bytes, true};
 constexpr Region workspace{"workspace", 0x00240000, workspace_bytes, true};
 constexpr Region stack{"stack", 0x00250000, stack_bytes, true};
 constexpr uint32_t return_address = 0x00300000;  // the decoder returns here
 
 // The workspace's buffer addresses (see hardware.inc).
-constexpr uint32_t ws_screen0 = 0, ws_screen1 = 4, ws_stream0 = 8, ws_stream1 = 12, ws_scratch = 16, ws_fields = 20;
+constexpr uint32_t ws_screen0 = 0, ws_screen1 = 4, ws_stream0 = 8, ws_stream1 = 12, ws_scratch = 16, ws_fields = 20,
+                   ws_mode = 36;
 
 uint32_t rounded_up(uint32_t bytes) { return (bytes + page - 1) / page * page; }
 
@@ -95,6 +106,61 @@ void put_long(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 
 bool map_region(uc_engine* engine, uint32_t base, uint32_t size) {
     return uc_mem_map(engine, base, rounded_up(size == 0 ? 1 : size), UC_PROT_ALL) == UC_ERR_OK;
+}
+
+// How the overscan display reads its screen and palettes: lines 230 bytes
+// apart below two lines of 162 and 160 bytes, the picture in the first 208
+// bytes of each, the rest 0; each line's palettes in the order its kernel
+// loads them (as long words of palettes 0, 1 and 2).
+struct OverscanScreen {
+    int32_t width = 416;
+    int32_t lines = 274;
+    size_t top_bytes = 322;
+    size_t line_bytes = 230;
+    size_t picture_line_bytes = 208;
+};
+constexpr OverscanScreen overscan_screen;
+constexpr int overscan_long_order[] = {8, 9, 10, 0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 21, 22, 23, 16, 17, 18, 19, 20};
+constexpr size_t npos = static_cast<size_t>(-1);
+
+std::vector<uint8_t> big_endian_bytes(const std::vector<uint16_t>& words) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(2 * words.size());
+    for (uint16_t word : words) {
+        bytes.push_back(static_cast<uint8_t>(word >> 8));
+        bytes.push_back(static_cast<uint8_t>(word));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> overscan_screen_bytes(const std::vector<uint16_t>& bitmap) {
+    const OverscanScreen& o = overscan_screen;
+    std::vector<uint8_t> screen(o.top_bytes + o.line_bytes * static_cast<size_t>(o.lines), 0);
+    const std::vector<uint8_t> picture = big_endian_bytes(bitmap);
+    for (size_t y = 0; y < static_cast<size_t>(o.lines); ++y) {
+        std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(y * o.picture_line_bytes), o.picture_line_bytes,
+                    screen.begin() + static_cast<std::ptrdiff_t>(o.top_bytes + y * o.line_bytes));
+    }
+    return screen;
+}
+
+std::vector<uint16_t> overscan_stream(const std::vector<uint16_t>& palettes) {
+    std::vector<uint16_t> stream;
+    stream.reserve(palettes.size());
+    for (size_t line = 0; line + 48 <= palettes.size(); line += 48) {
+        for (int at : overscan_long_order) {
+            stream.push_back(palettes[line + 2 * static_cast<size_t>(at)]);
+            stream.push_back(palettes[line + 2 * static_cast<size_t>(at) + 1]);
+        }
+    }
+    return stream;
+}
+
+size_t first_difference(const std::vector<uint8_t>& machine, const std::vector<uint8_t>& expected) {
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (i >= machine.size() || machine[i] != expected[i]) return i;
+    }
+    return npos;
 }
 
 }  // namespace
@@ -165,12 +231,16 @@ EmulatedDecoding run_decoder_code(const unsigned char* code, size_t code_size, c
     }
     decoding.result = static_cast<int>(result);
     if (result == 0) {
-        uint8_t fields[2] = {0, 0};
+        uint8_t fields[2] = {0, 0}, mode[2] = {0, 0};
         uc_mem_read(engine, workspace.base + ws_fields, fields, 2);
+        uc_mem_read(engine, workspace.base + ws_mode, mode, 2);
         decoding.fields = fields[0] << 8 | fields[1];
+        decoding.mode = mode[0] << 8 | mode[1];
+        const ModeBuffers& sizes = mode_buffers[decoding.mode == 1 ? 1 : 0];
         for (int f = 0; f < 2; ++f) {
-            decoding.screens[f].resize(screen_bytes);
-            uc_mem_read(engine, (f == 0 ? screen0 : screen1).base, decoding.screens[f].data(), screen_bytes);
+            decoding.screens[f].resize(sizes.screen_bytes);
+            uc_mem_read(engine, (f == 0 ? screen0 : screen1).base, decoding.screens[f].data(), sizes.screen_bytes);
+            const uint32_t stream_bytes = 2 * sizes.stream_words;
             std::vector<uint8_t> stream(stream_bytes);
             uc_mem_read(engine, (f == 0 ? stream0 : stream1).base, stream.data(), stream_bytes);
             decoding.streams[f].resize(stream_bytes / 2);
@@ -208,19 +278,21 @@ std::string decoding_disagreement(const std::vector<uint8_t>& file, const Emulat
                std::to_string(host) + ")";
     }
     if (host != 0) return {};
-    std::string error;
-    const std::optional<StoredPicture> picture = read_picture(file, PictureLayout{}, error);
-    if (!picture) return "the host shows a file it cannot read: " + error;
+    const std::optional<StoredPicture> picture = read_shown_picture(file);
+    if (!picture) return "the host shows a file it cannot read";
     if (machine.fields != picture->field_count) {
         return "fields: machine " + std::to_string(machine.fields) + ", host " + std::to_string(picture->field_count);
     }
+    const bool overscan = picture->width == overscan_screen.width;
+    if (machine.mode != (overscan ? 1 : 0)) return "the machine chose display mode " + std::to_string(machine.mode);
     for (int f = 0; f < picture->field_count; ++f) {
-        const std::vector<uint16_t>& bitmap = picture->bitmaps[f];
-        for (size_t i = 0; i < bitmap.size(); ++i) {
-            const uint16_t word = static_cast<uint16_t>(machine.screens[f][2 * i] << 8 | machine.screens[f][2 * i + 1]);
-            if (word != bitmap[i]) return "field " + std::to_string(f) + ": bitmap word " + std::to_string(i) + " differs";
-        }
-        if (machine.streams[f] != picture->palettes[f]) return "field " + std::to_string(f) + ": palettes differ";
+        const std::vector<uint8_t> expected_screen =
+            overscan ? overscan_screen_bytes(picture->bitmaps[f]) : big_endian_bytes(picture->bitmaps[f]);
+        const size_t differs = first_difference(machine.screens[f], expected_screen);
+        if (differs != npos) return "field " + std::to_string(f) + ": screen byte " + std::to_string(differs) + " differs";
+        const std::vector<uint16_t> expected_stream =
+            overscan ? overscan_stream(picture->palettes[f]) : picture->palettes[f];
+        if (machine.streams[f] != expected_stream) return "field " + std::to_string(f) + ": palettes differ";
     }
     return {};
 }

@@ -17,8 +17,9 @@ struct EmulatedDecoding {
     std::string fault;          // what went wrong, when faulted
     int result = -1;            // the decoder's answer: 0 decoded, else the refusal reason (1 to 6)
     int fields = 0;             // decoded: 1 or 2
-    std::vector<uint8_t> screens[2];     // 32000 bytes each, as the display reads them
-    std::vector<uint16_t> streams[2];    // 9600 palette words each
+    int mode = 0;               // decoded: 0 the 320 x 200 screen, 1 the 416 x 274 overscan picture
+    std::vector<uint8_t> screens[2];     // as the display reads them: 32000 or 63342 bytes
+    std::vector<uint16_t> streams[2];    // in the display's reading order: 9600 or 13152 palette words
     uint64_t instructions = 0;  // executed, when the library counts them
 };
 

@@ -16,11 +16,11 @@
     .equ    BANKS_512K,     0x04        | memory controller: bank 0 of 512 KiB
     .equ    RAM_WORKSPACE,  0x7f00
     .equ    RAM_STACK,      0x7f00      | grows down from the workspace
-    .equ    RAM_SCREEN0,    0x10000
-    .equ    RAM_SCREEN1,    0x18000
-    .equ    RAM_SCRATCH,    0x20000
-    .equ    RAM_STREAM0,    0x28000
-    .equ    RAM_STREAM1,    0x2d000
+    .equ    RAM_SCREEN0,    0x10000     | SCREEN_BUFFER_BYTES each
+    .equ    RAM_SCREEN1,    0x20000
+    .equ    RAM_SCRATCH,    0x30000
+    .equ    RAM_STREAM0,    0x3e000     | STREAM_BUFFER_BYTES each
+    .equ    RAM_STREAM1,    0x45000
 
     .equ    REFUSED_COLOUR, 0x700       | red: the file was refused
     .equ    CRASHED_COLOUR, 0x707       | magenta: an exception was taken

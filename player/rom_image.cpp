@@ -18,14 +18,22 @@ constexpr size_t payload_length_at = 20;
 constexpr size_t timing_trim_at = 24;  // a big-endian signed word
 constexpr char payload_mark[] = "TSLR";
 
-// What the display routine shows: the built-in line timing of a 320-pixel
-// line with three palettes, the first two of the stream not stored.
-constexpr int32_t shown_width = 320;
-constexpr int32_t shown_height = 200;
-const PictureLayout shown_layout{3, 2, shown_width, 0};
+// What the display routines show: the 320 x 200 screen with three palettes a
+// line, the first two of the stream not stored, and the 416 x 274 overscan
+// picture with three palettes a line, all stored.
+struct ShownMode {
+    int32_t width;
+    int32_t height;
+    PictureLayout layout;
+};
+const ShownMode shown_modes[] = {{320, 200, PictureLayout{3, 2, 320, 0}}, {416, 274, PictureLayout{3, 0, 416, 0}}};
 
 void put_long(std::vector<uint8_t>& image, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+std::string layout_text(const PictureLayout& layout) {
+    return std::to_string(layout.npalettes) + " a line, " + std::to_string(layout.nskips) + " not stored";
 }
 
 // A file that reads with the palettes of another line timing (another PCT
@@ -33,7 +41,7 @@ void put_long(std::vector<uint8_t>& image, size_t at, uint32_t value) {
 std::optional<PictureLayout> other_palette_layout(const std::vector<uint8_t>& picture_file) {
     for (int32_t npalettes = 1; npalettes <= 8; ++npalettes) {
         for (int32_t nskips = 0; nskips <= 2 * npalettes; ++nskips) {
-            const PictureLayout layout{npalettes, nskips, shown_width, 0};
+            const PictureLayout layout{npalettes, nskips, 320, 0};
             std::string ignored;
             if (read_picture(picture_file, layout, ignored)) return layout;
         }
@@ -41,24 +49,51 @@ std::optional<PictureLayout> other_palette_layout(const std::vector<uint8_t>& pi
     return std::nullopt;
 }
 
+// Why a file that reads with one of the shown layouts still cannot be shown.
+std::string size_refusal(const StoredPicture& picture, const PictureLayout& read_with) {
+    for (const ShownMode& mode : shown_modes) {
+        if (picture.width == mode.width && picture.height == mode.height) {
+            return "the palettes are laid out for another line timing (" + layout_text(read_with) +
+                   "); the display shows " + layout_text(mode.layout) + " at " + std::to_string(mode.width) + " x " +
+                   std::to_string(mode.height);
+        }
+    }
+    return "the picture is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+           "; the display shows 320 x 200, or 416 x 274 (--timing overscan)";
+}
+
 }  // namespace
 
-std::optional<std::string> rom_refusal(const std::vector<uint8_t>& picture_file) {
-    std::string error;
-    const std::optional<StoredPicture> picture = read_picture(picture_file, shown_layout, error);
-    if (!picture) {
-        if (const auto layout = other_palette_layout(picture_file)) {
-            return "the palettes are laid out for another line timing (" + std::to_string(layout->npalettes) +
-                   " a line, " + std::to_string(layout->nskips) + " not stored); the display shows 3 a line, 2 not stored";
-        }
-        return error;
-    }
-    if (picture->storage == storage_raw_headerless) return std::string("storage format 3 (no header) cannot be shown");
-    if (picture->width != shown_width || picture->height != shown_height) {
-        return "the picture is " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
-               "; the display shows 320 x 200";
+std::optional<StoredPicture> read_shown_picture(const std::vector<uint8_t>& picture_file) {
+    for (const ShownMode& mode : shown_modes) {
+        std::string ignored;
+        std::optional<StoredPicture> picture = read_picture(picture_file, mode.layout, ignored);
+        if (picture && picture->width == mode.width && picture->height == mode.height) return picture;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> rom_refusal(const std::vector<uint8_t>& picture_file) {
+    if (const std::optional<StoredPicture> picture = read_shown_picture(picture_file)) {
+        if (picture->storage == storage_raw_headerless) return std::string("storage format 3 (no header) cannot be shown");
+        return std::nullopt;
+    }
+    std::string error;
+    for (const ShownMode& mode : shown_modes) {
+        std::string ignored;
+        if (const auto picture = read_picture(picture_file, mode.layout, ignored)) {
+            if (picture->storage == storage_raw_headerless) {
+                return std::string("storage format 3 (no header) cannot be shown");
+            }
+            return size_refusal(*picture, mode.layout);
+        }
+        if (error.empty()) read_picture(picture_file, mode.layout, error);
+    }
+    if (const auto layout = other_palette_layout(picture_file)) {
+        return "the palettes are laid out for another line timing (" + layout_text(*layout) +
+               "); the display shows 3 a line, 2 not stored";
+    }
+    return error;
 }
 
 std::optional<std::vector<uint8_t>> make_rom_image(const std::vector<uint8_t>& picture_file, int trim,

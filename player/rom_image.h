@@ -8,12 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "output/picture_reader.h"
+
 namespace tsl {
 
 inline constexpr size_t rom_image_bytes = 256 * 1024;
 
 // The display's timing trim: every colour change moves by 4 pixels a step.
 inline constexpr int max_timing_trim = 8;
+
+// The file read as the display routines show it: a 320 x 200 screen or a
+// 416 x 274 overscan picture, each in its own palette layout; nothing when
+// neither reads.
+std::optional<StoredPicture> read_shown_picture(const std::vector<uint8_t>& picture_file);
 
 // Why the display routine cannot show this file (another size or palette
 // layout, storage format 3 or 4, a damaged file), or nothing when it can.

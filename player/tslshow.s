@@ -29,14 +29,18 @@
     .equ    SETTINGS_BYTES, 32          | more than a settings file ever holds
     | Screens (with room to align them), scratch and palette streams, then
     | the file itself.
-    .equ    BUFFER_BYTES,   2*SCREEN_BYTES+256 + SCREEN_BYTES + 2*2*STREAM_WORDS
+    .equ    BUFFER_BYTES,   2*SCREEN_BUFFER_BYTES+256 + SCRATCH_BYTES + 2*STREAM_BUFFER_BYTES
     | A block from Malloc is seldom on a 256-byte boundary: the first screen
     | starts up to this much into it, and everything after it moves along.
     .equ    ALIGNMENT_SLACK, 255
 
-    .text
+    .section .text.entry,"ax"
     .globl  tos_start
 tos_start:
+    bra.w   tos_main
+
+    .text
+tos_main:
     movea.l 4(sp),a6                    | basepage
     lea     stack_top(pc),sp
     move.l  BP_TLEN(a6),d0              | give back what the program does not use
@@ -328,10 +332,13 @@ warn_of_ste_levels:
     GEMDOS_CALL CNECIN,2
 3:  rts
 
-| uses_ste_levels: a0 = a palette stream. Not Z when a colour has the low
-| bit an STE adds to each channel.
+| uses_ste_levels: a0 = a palette stream, a5 = workspace. Not Z when a
+| colour has the low bit an STE adds to each channel.
 uses_ste_levels:
     move.w  #STREAM_WORDS-1,d1
+    cmpi.w  #MODE_OVERSCAN,WS_MODE(a5)
+    bne.s   1f
+    move.w  #OS_STREAM_WORDS-1,d1
 1:  move.w  (a0)+,d0
     andi.w  #0x888,d0
     dbne    d1,1b
@@ -445,16 +452,16 @@ place_buffers:
     addi.l  #255,d0                     | screens start on a 256-byte boundary
     clr.b   d0
     move.l  d0,WS_SCREEN0(a5)
-    addi.l  #SCREEN_BYTES+256,d0        | and the second one too
+    addi.l  #SCREEN_BUFFER_BYTES+256,d0 | and the second one too
     clr.b   d0
     move.l  d0,WS_SCREEN1(a5)
-    addi.l  #SCREEN_BYTES,d0
+    addi.l  #SCREEN_BUFFER_BYTES,d0
     move.l  d0,WS_SCRATCH(a5)
-    addi.l  #SCREEN_BYTES,d0
+    addi.l  #SCRATCH_BYTES,d0
     move.l  d0,WS_STREAM0(a5)
-    addi.l  #2*STREAM_WORDS,d0
+    addi.l  #STREAM_BUFFER_BYTES,d0
     move.l  d0,WS_STREAM1(a5)
-    addi.l  #2*STREAM_WORDS,d0
+    addi.l  #STREAM_BUFFER_BYTES,d0
     lea     file_address(pc),a0
     move.l  d0,(a0)
     move.w  #1,WS_KEY_EXITS(a5)

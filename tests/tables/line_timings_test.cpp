@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "base/parse_stop.h"
 #include "tables/line_tables.h"
@@ -22,8 +23,33 @@ TEST(LineTimings, TheDefaultIsTheBuiltInLineFirstAndUnknownNamesAreNone) {
     EXPECT_EQ(first.pct, builtin_pct);
     EXPECT_EQ(first.dpt, builtin_dpt);
     EXPECT_EQ(find_line_timing("st48"), &first);
-    for (const char* name : {"", "ST48", "st4", "st48 ", "overscan"}) EXPECT_EQ(find_line_timing(name), nullptr) << name;
-    EXPECT_EQ(line_timing_names().rfind("st48", 0), 0u);
+    for (const char* name : {"", "ST48", "st4", "st48 ", "Overscan"}) EXPECT_EQ(find_line_timing(name), nullptr) << name;
+    EXPECT_EQ(line_timing_names(), "st48, overscan");
+}
+
+TEST(LineTimings, OverscanChangesEachRegisterOnceAPaletteAndMasksOnlyThere) {
+    const LineTiming* overscan = find_line_timing("overscan");
+    ASSERT_NE(overscan, nullptr);
+    EXPECT_EQ(overscan->width, 416);
+    EXPECT_EQ(overscan->height, 274);
+    EXPECT_EQ(overscan->npalettes, 3);
+    EXPECT_EQ(overscan->nskips, 0);
+    for (int r = 0; r < colour_registers; ++r) {
+        std::vector<int> changes;  // columns where the register takes a palette of its own line
+        int8_t before = -1;
+        for (int x = 0; x < overscan->width; ++x) {
+            const int8_t selector = overscan->pct[x * colour_registers + r];
+            if (x > 0 && selector != before) changes.push_back(x);
+            before = selector;
+            const bool masked = (overscan->dpt[x] >> r) & 1u;
+            EXPECT_EQ(masked, x == 4 * r - 3 || x == 149 + 4 * r || x == 277 + 4 * r) << "register " << r << " column " << x;
+        }
+        const std::vector<int> expected =
+            r < 1 ? std::vector<int>{149, 277} : std::vector<int>{4 * r - 3, 149 + 4 * r, 277 + 4 * r};
+        EXPECT_EQ(changes, expected) << "register " << r;
+        EXPECT_EQ(overscan->pct[r], r < 1 ? 0 : -1) << "register " << r;
+        EXPECT_EQ(overscan->pct[(overscan->width - 1) * colour_registers + r], 2);
+    }
 }
 
 class TimingTablesReadBack : public testing::TestWithParam<const LineTiming*> {};
