@@ -27,9 +27,14 @@
     .include "hardware.inc"
 
 | From the counter reload (the last line's end) to the top border switch,
-| and how long 60 Hz is held there, in loops of 10 cycles.
-    .equ    TOP_DELAY,      1806
+| and how long 60 Hz is held there, in loops of 10 cycles. The top border
+| opens and line 34 takes its 162 bytes from 1802 to 1823 on the emulated
+| STE and ST (all wake states): the middle.
+    .equ    TOP_DELAY,      1813
     .equ    TOP_HOLD,       50
+| Polls (18 cycles each) for line 34 to show after the switch; it shows
+| within the first when the top border opened.
+    .equ    TOP_WAIT,       100
 | After the sync line's counter starts: the pad that brings the first
 | picture line's switch to its cycle, less the preload.
     .equ    SYNC_SHIFT,     16
@@ -87,20 +92,28 @@ show_overscan:
     move.l  a1,-(sp)
     move.l  a0,-(sp)                    | the workspace, at 4(sp) between frames
     clr.l   -(sp)                       | the field shown next, at 0(sp)
-    movea.l a0,a5
-    move.l  WS_SCREEN0(a5),d0
-    bsr     set_base
+    bra     resync
 
+| Right after the last line the counter has just been reloaded with the
+| base: the frame's timing counts from the kernel's exact end. A first
+| frame, or one whose top border stayed closed, times itself from the
+| reload instead, which the poll sees only after a frame has been shown.
+resync:
+    bsr     field_base
+    movem.l d0-d1,-(sp)
+    move.l  d6,d0                       | taken at the next reload
+    bsr     set_base
+    movem.l (sp)+,d0-d1
+wait_shown:
+    cmp.b   VIDEO_COUNT_HI:w,d0
+    bne.s   wait_reload
+    cmp.b   VIDEO_COUNT_MID:w,d1
+    bne.s   wait_reload
+    tst.b   VIDEO_COUNT_LO:w
+    beq.s   wait_shown
+    bra.s   wait_reload
 next_frame:
-    movea.l 4(sp),a5
-    move.l  (sp),d7
-    lsl.w   #2,d7
-    move.l  WS_SCREEN0(a5,d7.w),d6      | the screen the counter takes now
-    movea.l WS_STREAM0(a5,d7.w),a4
-    move.l  d6,d0
-    swap    d0                          | d0.b: base bits 16-23
-    move.l  d6,d1
-    lsr.w   #8,d1                       | d1.b: base bits 8-15
+    bsr     field_base
 wait_reload:
     cmp.b   VIDEO_COUNT_HI:w,d0
     bne.s   wait_reload
@@ -123,9 +136,6 @@ wait_reload:
     blo.s   2f
     moveq   #0,d7
 2:  move.l  d7,(sp)
-    lsl.w   #2,d7
-    move.l  WS_SCREEN0(a5,d7.w),d0      | taken at the next reload
-    bsr     set_base
     moveq   #0,d0                       | black above the picture
     moveq   #0,d1
     moveq   #0,d2
@@ -147,9 +157,17 @@ wait_reload:
     move.b  d0,(a1)
 
     lea     VIDEO_COUNT_LO:w,a2
-5:  tst.b   (a2)                        | line 34 shows
-    beq.s   5b
-    tst.w   WS_KEY_EXITS(a5)            | a key, while it does
+    moveq   #TOP_WAIT,d2
+5:  tst.b   (a2)                        | line 34 shows, at once
+    dbne    d2,5b
+    beq     resync                      | or the top border stayed closed
+    | The counter runs through this frame now; during the vertical sync it
+    | would still have taken a new base.
+    move.l  (sp),d7
+    lsl.w   #2,d7
+    move.l  WS_SCREEN0(a5,d7.w),d0      | the next field's screen, for the next frame
+    bsr     set_base
+    tst.w   WS_KEY_EXITS(a5)            | a key, while line 34 shows
     beq.s   no_key
     btst    #0,ACIA_KEY_CTRL:w
     beq.s   no_key
@@ -208,6 +226,20 @@ leave:
     move.l  a1,usp
     move.w  (sp)+,sr
     movem.l (sp)+,d2-d7/a2-a6
+    rts
+
+| field_base: a5 = workspace, d7 = the field shown next (x 4), d6 = its screen,
+| a4 = its palette stream, d0.b and d1.b = bits 16-23 and 8-15 of the screen.
+field_base:
+    movea.l 8(sp),a5
+    move.l  4(sp),d7
+    lsl.w   #2,d7
+    move.l  WS_SCREEN0(a5,d7.w),d6
+    movea.l WS_STREAM0(a5,d7.w),a4
+    move.l  d6,d0
+    swap    d0
+    move.l  d6,d1
+    lsr.w   #8,d1
     rts
 
 | set_base: d0 = a screen; the counter takes it at the next reload.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "output/picture_display.h"
+#include "output/picture_reader.h"
 #include "source/image_io.h"
 #include "support/test_support.h"
 
@@ -161,6 +163,7 @@ EmulatorRun run_emulator(const std::filesystem::path& rom, const EmulatorSetup& 
         "HOME='" + scratch.path().string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy hatari" +
         " --machine " + machine_name(setup.machine) + (small_memory ? " --memsize 512" : "") + " --tos '" +
         rom.string() + "'" + " --cpuclock " + std::to_string(setup.cpu_mhz) +
+        (setup.wake_state == 0 ? std::string() : " --video-timing ws" + std::to_string(setup.wake_state) + " --cpu-exact on") +
         " --sound off --statusbar false --drive-led false --borders " + (setup.borders ? "true" : "false") +
         " --zoom 1 --fast-forward on --frameskips 0 --confirm-quit false --natfeats true --avirecord"
         " --avi-vcodec png --png-level 1 --avi-file '" + recording.string() + "' --run-vbls " +
@@ -210,11 +213,12 @@ void to_emulator_st_scale(std::vector<uint8_t>& rgb) {
     for (uint8_t& value : rgb) value = static_cast<uint8_t>(34 * std::lround(value * 7.0 / 255.0));
 }
 
-size_t differing_pixels(const ScreenFrame& shown, const ScreenFrame& expected, std::string& first) {
+size_t differing_pixels(const ScreenFrame& shown, const ScreenFrame& expected, int width, int height,
+                        std::string& first) {
     size_t count = 0;
-    for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
-            const size_t at = (static_cast<size_t>(y) * screen_width + x) * 3;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * width + x) * 3;
             if (std::memcmp(&shown[at], &expected[at], 3) == 0) continue;
             if (count++ == 0) {
                 first = std::to_string(x);
@@ -241,23 +245,60 @@ std::vector<ScreenFrame> predicted_fields(const std::filesystem::path& name, Mac
     return fields;
 }
 
+std::vector<ScreenFrame> predicted_overscan_fields(const std::filesystem::path& name,
+                                                   const std::filesystem::path& file, Machine machine) {
+    constexpr int width = 416, height = 274, window_height = 276, top_lines = 2, hidden_columns = 4;
+    constexpr size_t palette_words_a_line = 48, last_palette = 32;
+    std::string error;
+    const std::optional<StoredPicture> picture = read_picture(read_bytes(file), PictureLayout{3, 0, width, 0}, error);
+    if (!picture || picture->width != width || picture->height != height) return {};
+    const ShownLevels levels = machine == Machine::st ? ShownLevels::st : ShownLevels::ste;
+    std::vector<ScreenFrame> frames;
+    for (int f = 0; f < picture->field_count; ++f) {
+        std::filesystem::path png = name;
+        png += ".field" + std::to_string(f) + ".png";
+        int png_width = 0, png_height = 0;
+        const std::vector<uint8_t> field = read_rgb_png(png, png_width, png_height);
+        if (png_width != width || png_height != height) return {};
+        ScreenFrame frame(static_cast<size_t>(width) * window_height * 3, 0);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = &frame[static_cast<size_t>(y + top_lines) * width * 3];
+            std::memcpy(row, &field[(static_cast<size_t>(y) * width + hidden_columns) * 3],
+                        static_cast<size_t>(width - hidden_columns) * 3);
+            const uint16_t border = picture->palettes[f][static_cast<size_t>(y) * palette_words_a_line + last_palette];
+            const std::array<uint8_t, 3> rgb = shown_rgb(border, levels);
+            for (int x = width - hidden_columns; x < width; ++x) std::memcpy(row + x * 3, rgb.data(), 3);
+        }
+        if (machine == Machine::st) to_emulator_st_scale(frame);
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
 std::string fields_shown_in_turn(const EmulatorRun& run, const std::vector<ScreenFrame>& fields, int latest_first,
                                  int count) {
     if (fields.empty()) return "no field images";
     if (run.frames.size() < static_cast<size_t>(latest_first + count)) return "too few frames recorded";
+    const size_t frame_bytes = static_cast<size_t>(run.frame_width) * run.frame_height * 3;
+    for (const ScreenFrame& field : fields) {
+        if (field.size() != frame_bytes) return "the fields are not the size of the recorded frames";
+    }
+    const auto differing = [&run](const ScreenFrame& shown, const ScreenFrame& expected, std::string& where) {
+        return differing_pixels(shown, expected, run.frame_width, run.frame_height, where);
+    };
     int first = -1, field = 0;
     std::string where;
     for (int n = 0; n < latest_first && first < 0; ++n) {
         for (int f = 0; f < static_cast<int>(fields.size()) && first < 0; ++f) {
-            if (differing_pixels(run.frames[n], fields[f], where) == 0) first = n, field = f;
+            if (differing(run.frames[n], fields[f], where) == 0) first = n, field = f;
         }
     }
     if (first < 0) return "no field on screen within " + std::to_string(latest_first) + " frames";
     for (int n = first; n < first + count; ++n) {
-        const size_t differing = differing_pixels(run.frames[n], fields[field], where);
-        if (differing != 0) {
+        const size_t wrong_pixels = differing(run.frames[n], fields[field], where);
+        if (wrong_pixels != 0) {
             return "frame " + std::to_string(n) + " differs from field " + std::to_string(field) + " in " +
-                   std::to_string(differing) + " pixels, the first at x, y = " + where;
+                   std::to_string(wrong_pixels) + " pixels, the first at x, y = " + where;
         }
         field = (field + 1) % static_cast<int>(fields.size());
     }

@@ -10,7 +10,8 @@
 
 namespace tsl::test {
 
-// One displayed frame at screen resolution: 320 x 200 top-down RGB bytes.
+// One displayed frame at screen resolution: top-down RGB bytes, 320 x 200 (or
+// 416 x 276 with the borders).
 using ScreenFrame = std::vector<uint8_t>;
 
 struct EmulatorRun {
@@ -45,7 +46,8 @@ struct EmulatorSetup {
         std::string event;
     };
     std::vector<InputStep> input_steps;
-    bool borders = false;             // record the borders around the picture too
+    bool borders = false;             // record the borders around the picture too (416 x 276)
+    int wake_state = 0;               // an ST's wake state 1 to 4, timed to the cycle; 0: the emulator's default
     int cpu_mhz = 8;                  // 16 on a Mega STE at full speed
     std::string trace;                // what the emulator also reports on the console (--trace)
 };
@@ -66,6 +68,13 @@ std::vector<uint8_t> read_rgb_png(const std::filesystem::path& path, int& width,
 // The field images tslview wrote as NAME.field0.png (and NAME.field1.png),
 // on the emulator's colour scale for `machine`.
 std::vector<ScreenFrame> predicted_fields(const std::filesystem::path& name, Machine machine);
+
+// What the emulator's window with borders (416 x 276) shows of an overscan
+// picture: two black lines, then each line of the picture from its fifth
+// column on, and register 0's colour beyond its last column. From tslview's
+// field images NAME.field0.png (and .field1.png) and the file.
+std::vector<ScreenFrame> predicted_overscan_fields(const std::filesystem::path& name,
+                                                   const std::filesystem::path& file, Machine machine);
 
 // Checks that a frame before `latest_first` shows one of the fields and that
 // `count` frames from there show the fields in turn, pixel for pixel.
