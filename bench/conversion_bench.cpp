@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tables/line_tables.h"
+#include "tables/line_timings.h"
 #include "base/settings.h"
 #include "image/perception_mask.h"
 #include "image/tslimage.h"
@@ -112,6 +113,32 @@ void BM_ConvertMethod7OneField(benchmark::State& state) {
     convert_one_field(state, 7, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_ConvertMethod7OneField)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each display mode (0: st48, 1: overscan) with method 1 and method 7 (two
+// fields): the time per pixel is what the modes must keep alike.
+void BM_ConvertInMode(benchmark::State& state) {
+    const tsl::LineTiming& timing = tsl::line_timings()[static_cast<size_t>(state.range(0))];
+    quiet_defaults(static_cast<int>(state.range(1)));
+    tsl::ConversionSettings& s = tsl::settings();
+    s.xsize = timing.width;
+    s.npalettes = timing.npalettes;
+    s.nskips = timing.nskips;
+    s.pct_table = timing.pct;
+    s.dpt_table = timing.dpt;
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(timing.height);
+    if (!image) {
+        state.SkipWithError("sample picture could not be loaded");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(image->generate());
+    // seconds a pixel (shown with an SI prefix: 8u is 8 microseconds)
+    state.counters["per_pixel"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * timing.width * timing.height,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    image.reset();
+    tsl::close_image_io();
+}
+BENCHMARK(BM_ConvertInMode)->ArgsProduct({{0, 1}, {1, 7}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The perception mask of a 320 x 200 picture, made for every method above 2.
 void BM_PerceptionMask(benchmark::State& state) {

@@ -27,11 +27,16 @@
     .include "hardware.inc"
 
 | From the counter reload (the last line's end) to the top border switch,
-| and how long 60 Hz is held there, in loops of 10 cycles. The top border
-| opens and line 34 takes its 162 bytes from 1802 to 1823 on the emulated
-| STE and ST (all wake states): the middle.
-    .equ    TOP_DELAY,      1813
-    .equ    TOP_HOLD,       50
+| and how long 60 Hz is held there, in loops of 16 cycles. (A loop of 10
+| takes 12 in RAM, where every bus cycle waits for its turn, and 10 in ROM.)
+| The top border opens with line 34 of 162 bytes from 1123 to 1139 on the
+| emulated STE and ST (all wake states): the middle.
+    .equ    TOP_DELAY,      1131
+    .equ    TOP_HOLD,       31
+| The poll that waits for the reload ends 92 cycles later after a kernel
+| than when it sees the reload itself (emulated ST and STE); less the
+| branch that joins the two.
+    .equ    RELOAD_TO_KERNEL_END, 80
 | Polls (18 cycles each) for line 34 to show after the switch; it shows
 | within the first when the top border opened.
     .equ    TOP_WAIT,       100
@@ -106,12 +111,23 @@ resync:
     movem.l (sp)+,d0-d1
 wait_shown:
     cmp.b   VIDEO_COUNT_HI:w,d0
-    bne.s   wait_reload
+    bne.s   wait_first_reload
     cmp.b   VIDEO_COUNT_MID:w,d1
-    bne.s   wait_reload
+    bne.s   wait_first_reload
     tst.b   VIDEO_COUNT_LO:w
     beq.s   wait_shown
-    bra.s   wait_reload
+wait_first_reload:
+    cmp.b   VIDEO_COUNT_HI:w,d0
+    bne.s   wait_first_reload
+    cmp.b   VIDEO_COUNT_MID:w,d1
+    bne.s   wait_first_reload
+    tst.b   VIDEO_COUNT_LO:w
+    bne.s   wait_first_reload
+    | The reload comes this much before a kernel's end: as late as that.
+    .rept   RELOAD_TO_KERNEL_END/4
+    nop
+    .endr
+    bra.s   frame_start
 next_frame:
     bsr     field_base
 wait_reload:
@@ -121,6 +137,7 @@ wait_reload:
     bne.s   wait_reload
     tst.b   VIDEO_COUNT_LO:w
     bne.s   wait_reload
+frame_start:
 
     | From here to the top border switch every path takes the same time.
     addq.l  #1,WS_FRAMES(a5)
@@ -150,10 +167,12 @@ wait_reload:
     moveq   #2,d0
     moveq   #0,d1
     move.w  #TOP_DELAY,d2
-3:  dbra    d2,3b
+3:  exg     d3,d4                       |  6: a loop of 16 cycles, whose bus
+    dbra    d2,3b                       | 10  cycles keep step with the shifter's
     move.b  d1,(a1)                     | 60 Hz across the start of line 34
     move.w  #TOP_HOLD,d2
-4:  dbra    d2,4b
+4:  exg     d3,d4
+    dbra    d2,4b
     move.b  d0,(a1)
 
     lea     VIDEO_COUNT_LO:w,a2

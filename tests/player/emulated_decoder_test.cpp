@@ -21,7 +21,7 @@ struct PlantedFault {
 };
 
 const PlantedFault planted_faults[] = {
-    {"write_past_a_screen", 0, "write of 4 bytes at 0x207d00, outside every buffer"},
+    {"write_past_a_screen", 0, "write of 4 bytes at 0x20f800, outside every buffer"},
     {"write_into_the_file", 1, "write to the file at 0x100000"},
     {"word_at_an_odd_address", 2, "read of 2 bytes at the odd address 0x100001"},
     {"never_returns", 3, "the instruction budget ran out"},

@@ -14,7 +14,7 @@ start:
     beq.s   forever
     cmpi.b  #4,(a0)
     beq.s   refuse
-    move.l  #0x12345678,0x00200000+32000 | just past screen 0
+    move.l  #0x12345678,0x00200000+0xf800 | just past screen 0's buffer
     rts
 into_file:
     clr.b   (a0)

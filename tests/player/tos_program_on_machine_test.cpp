@@ -82,6 +82,24 @@ TEST(TosProgramOnMachine, AKeyEndsTheShowAndGivesTheDesktopBack) {
     EXPECT_TRUE(all_desktop_white(run.frames.back()));
 }
 
+TEST(TosProgramOnMachine, ShowsAnOverscanPictureExactlyAndAKeyGivesTheDesktopBack) {
+    TempDir dir;
+    const std::vector<uint8_t> file = converted_coffee(dir, {"--timing", "overscan", "-f", "1"});
+    ASSERT_EQ(run_tslview({"-q", "--fields", "picture.TSL"}, dir.path()).status, 0);
+    const std::vector<ScreenFrame> fields = predicted_overscan_fields(dir / "picture", dir / "picture.TSL", Machine::ste);
+    ASSERT_FALSE(fields.empty());
+    EmulatorSetup setup = keys_during_the_show(Machine::ste, {space_bar}, 700);
+    setup.borders = true;
+    const EmulatorRun run = run_emulator(system_image(dir, file), setup);
+    const std::vector<int> showing = frames_showing(run, fields);
+    ASSERT_GE(showing.size(), 20u) << run.console;
+    EXPECT_EQ(showing.back() - showing.front() + 1, static_cast<int>(showing.size())) << "a frame in between differs";
+    EXPECT_NE(run.console.find("tos: program ended with status 0"), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find("tos: memory past the end of a block was written"), std::string::npos) << run.console;
+    ASSERT_FALSE(run.frames.empty());
+    EXPECT_TRUE(all_desktop_white(run.frames.back()));
+}
+
 TEST(TosProgramOnMachine, PausesTheMouseForTheShowAndResumesItAfter) {
     TempDir dir;
     EmulatorSetup setup = keys_during_the_show(Machine::ste, {space_bar}, 600);
