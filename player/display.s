@@ -35,6 +35,7 @@
     .section .text.kernel,"ax"
     .globl  show_picture
     .globl  key_byte
+    .globl  leave_display
 
 | The last 212 cycles of a scanline: palette 2, then register 0 black for
 | the borders, then registers 14 and 15 of palette 2 for the next line's
@@ -70,16 +71,16 @@
 | it runs; all registers but d0/d1/a0/a1 are kept, and the user stack
 | pointer too.
 show_picture:
-    cmpi.w  #MODE_OVERSCAN,WS_MODE(a0)
-    beq     show_overscan
     movem.l d2-d7/a2-a6,-(sp)
     move.w  sr,-(sp)
     ori.w   #0x0700,sr
     move.l  usp,a1
     move.l  a1,-(sp)
-    move.l  a0,-(sp)                    | the workspace, at 0(sp) between frames
+    move.l  a0,-(sp)                    | the workspace, at 4(sp) between frames
     moveq   #0,d7                       | the field shown next
     move.l  d7,-(sp)                    | kept at 0(sp) across the kernel
+    cmpi.w  #MODE_OVERSCAN,WS_MODE(a0)
+    beq     overscan_frames
 
 next_frame:
     movea.l 4(sp),a5                    | workspace
@@ -89,7 +90,7 @@ next_frame:
     cmp.l   WS_FRAMES(a5),d0
     bhi.s   5f
     moveq   #0,d0
-    bra     leave
+    bra     leave_display
 5:
     move.l  (sp),d7                     | field to show
     lsl.w   #2,d7
@@ -117,7 +118,7 @@ next_frame:
     move.b  ACIA_KEY_DATA:w,d0
     bsr     key_byte
     tst.w   d0
-    bne     leave
+    bne     leave_display
 no_key:
 
     | Black for the top border and line 0 up to its palette 2.
@@ -181,7 +182,8 @@ pad_end:
     movea.l a0,sp
     bra     next_frame
 
-leave:
+| leave_display: from a frame loop, with the stack as show_picture made it.
+leave_display:
     addq.l  #4,sp                       | field
     addq.l  #4,sp                       | workspace
     move.l  (sp)+,a1

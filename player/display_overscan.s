@@ -33,9 +33,9 @@
 | emulated STE and ST (all wake states): the middle.
     .equ    TOP_DELAY,      1131
     .equ    TOP_HOLD,       31
-| The poll that waits for the reload ends 92 cycles later after a kernel
-| than when it sees the reload itself (emulated ST and STE); less the
-| branch that joins the two.
+| After a kernel the reload has already come, and the poll for it ends 92
+| cycles later than a poll that sees it come (emulated ST and STE): a
+| resynced frame waits that long, less the branch that joins the two.
     .equ    RELOAD_TO_KERNEL_END, 80
 | Polls (18 cycles each) for line 34 to show after the switch; it shows
 | within the first when the top border opened.
@@ -50,7 +50,7 @@
 | The kernels are long: in a program they go ahead of the code that reaches
 | the uninitialised data, which must stay within 32 KB of it.
     .section .text.kernel,"ax"
-    .globl  show_overscan
+    .globl  overscan_frames
 
 | The border switches: d0 = 2 and d1 = 0; a0 = the shifter's mode, a1 = sync.
     .macro  OVERSCAN_LINE_START
@@ -87,16 +87,9 @@
     move.b  d0,(a1)                     |   8: 50 Hz
     .endm
 
-| show_overscan: as show_picture, for a picture the decoder set WS_MODE to
-| MODE_OVERSCAN for.
-show_overscan:
-    movem.l d2-d7/a2-a6,-(sp)
-    move.w  sr,-(sp)
-    ori.w   #0x0700,sr
-    move.l  usp,a1
-    move.l  a1,-(sp)
-    move.l  a0,-(sp)                    | the workspace, at 4(sp) between frames
-    clr.l   -(sp)                       | the field shown next, at 0(sp)
+| overscan_frames: show_picture's frames for a picture the decoder set
+| WS_MODE to MODE_OVERSCAN for; the stack holds what show_picture put there.
+overscan_frames:
     bra     resync
 
 | Right after the last line the counter has just been reloaded with the
@@ -146,7 +139,7 @@ frame_start:
     cmp.l   WS_FRAMES(a5),d0
     bhi.s   1f
     moveq   #0,d0
-    bra     leave
+    bra     leave_display
 1:  lsr.w   #2,d7
     addq.w  #1,d7                       | the field after this one
     cmp.w   WS_FIELDS(a5),d7
@@ -193,7 +186,7 @@ frame_start:
     move.b  ACIA_KEY_DATA:w,d0
     bsr     key_byte
     tst.w   d0
-    bne     leave
+    bne     leave_display
 no_key:
     move.l  sp,a0
     move.l  a0,usp                      | the stack pointer is the stream pointer from here
@@ -238,14 +231,6 @@ no_key:
     movea.l a0,sp
     bra     next_frame
 
-leave:
-    addq.l  #4,sp                       | field
-    addq.l  #4,sp                       | workspace
-    move.l  (sp)+,a1
-    move.l  a1,usp
-    move.w  (sp)+,sr
-    movem.l (sp)+,d2-d7/a2-a6
-    rts
 
 | field_base: a5 = workspace, d7 = the field shown next (x 4), d6 = its screen,
 | a4 = its palette stream, d0.b and d1.b = bits 16-23 and 8-15 of the screen.
