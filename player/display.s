@@ -34,7 +34,8 @@
 | the uninitialised data, which must stay within 32 KB of it.
     .section .text.kernel,"ax"
     .globl  show_picture
-    .globl  key_byte
+    .globl  key_pressed
+    .globl  set_base
     .globl  leave_display
 
 | The last 212 cycles of a scanline: palette 2, then register 0 black for
@@ -103,23 +104,10 @@ next_frame:
     moveq   #0,d7
 1:  move.l  d7,(sp)
 
-    | The base is taken into the video counter at the next vertical blank.
-    move.l  d6,d0
-    swap    d0
-    move.b  d0,VIDEO_BASE_HI:w
-    move.l  d6,d0
-    lsr.w   #8,d0
-    move.b  d0,VIDEO_BASE_MID:w
-
-    tst.w   WS_KEY_EXITS(a5)
-    beq.s   no_key
-    btst    #0,ACIA_KEY_CTRL:w
-    beq.s   no_key
-    move.b  ACIA_KEY_DATA:w,d0
-    bsr     key_byte
-    tst.w   d0
+    move.l  d6,d0                       | taken into the counter at the next vertical blank
+    bsr     set_base
+    bsr     key_pressed
     bne     leave_display
-no_key:
 
     | Black for the top border and line 0 up to its palette 2.
     lea     PALETTE:w,a0
@@ -190,6 +178,29 @@ leave_display:
     move.l  a1,usp
     move.w  (sp)+,sr
     movem.l (sp)+,d2-d7/a2-a6
+    rts
+
+| set_base: d0 = a screen; the counter takes it at the next reload.
+set_base:
+    move.l  d0,d1
+    swap    d1
+    move.b  d1,VIDEO_BASE_HI:w
+    lsr.w   #8,d0
+    move.b  d0,VIDEO_BASE_MID:w
+    rts
+
+| key_pressed: a5 = workspace. Returns d0.w = the scan code of a key going
+| down (not Z) when WS_KEY_EXITS is set and the keyboard has sent one, else
+| 0; reads at most one byte.
+key_pressed:
+    moveq   #0,d0
+    tst.w   WS_KEY_EXITS(a5)
+    beq.s   1f
+    btst    #0,ACIA_KEY_CTRL:w
+    beq.s   1f
+    move.b  ACIA_KEY_DATA:w,d0
+    bsr.s   key_byte
+1:  tst.w   d0
     rts
 
 | key_byte: d0.b = a byte from the keyboard processor. Returns d0.w = the

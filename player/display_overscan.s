@@ -179,15 +179,8 @@ frame_start:
     lsl.w   #2,d7
     move.l  WS_SCREEN0(a5,d7.w),d0      | the next field's screen, for the next frame
     bsr     set_base
-    tst.w   WS_KEY_EXITS(a5)            | a key, while line 34 shows
-    beq.s   no_key
-    btst    #0,ACIA_KEY_CTRL:w
-    beq.s   no_key
-    move.b  ACIA_KEY_DATA:w,d0
-    bsr     key_byte
-    tst.w   d0
+    bsr     key_pressed                 | a key, while line 34 shows
     bne     leave_display
-no_key:
     move.l  sp,a0
     move.l  a0,usp                      | the stack pointer is the stream pointer from here
     movea.l a4,sp
@@ -246,11 +239,3 @@ field_base:
     lsr.w   #8,d1
     rts
 
-| set_base: d0 = a screen; the counter takes it at the next reload.
-set_base:
-    move.l  d0,d1
-    swap    d1
-    move.b  d1,VIDEO_BASE_HI:w
-    lsr.w   #8,d0
-    move.b  d0,VIDEO_BASE_MID:w
-    rts
