@@ -5,7 +5,7 @@
 
 #include "base/arg_iterator.h"
 #include "base/console.h"
-#include "base/messages.h"
+#include "base/log.h"
 #include "app/input_expansion.h"
 #include "tables/line_tables.h"
 #include "tables/line_timings.h"
@@ -19,31 +19,31 @@ namespace {
 
 constexpr int32_t no_interlace_unit = 6;
 
-ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string& outfile) {
+ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string& outfile, Log& log) {
     while (args.next()) {
         if (args.error() != ArgError::none) {
-            say("error - invalid argument: %s\n", args.reported_text().c_str());
+            log.say("error - invalid argument: %s\n", args.reported_text().c_str());
             return option_error();
         }
         if (args.option()->id == OptionId::help) {
             write_usage(stdout);
             return ParseStop{1, true};
         }
-        if (!apply_option(s, args.option()->id, args.value(), outfile)) return option_error();
+        if (!apply_option(s, args.option()->id, args.value(), outfile, log)) return option_error();
     }
     return std::nullopt;
 }
 
 // --write-tables: the timing's tables as CSV files, and nothing converted.
-ParseStop write_tables(const ConversionSettings& s) {
+ParseStop write_tables(const ConversionSettings& s, Log& log) {
     const LineTiming* timing = find_line_timing(s.timing.empty() ? "st48" : s.timing);
     TimingTableFiles written;
     std::string error;
     if (!write_timing_tables(*timing, s.tables_dir, written, error)) {
-        say("error - %s\n", error.c_str());
+        log.say("error - %s\n", error.c_str());
         return ParseStop{1, false};
     }
-    if (!s.quiet) say("wrote %s and %s\n", written.pct_path.c_str(), written.dpt_path.c_str());
+    if (!s.quiet) log.say("wrote %s and %s\n", written.pct_path.c_str(), written.dpt_path.c_str());
     return ParseStop{0, false};
 }
 
@@ -55,7 +55,7 @@ constexpr int32_t no_error_feedback = 0;
 constexpr int32_t refined_method_dither = 3;  // coloured pseudo-random noise
 constexpr float refined_method_dither_level = 0.5f;
 
-ParseOutcome apply_combination_rules(ConversionSettings& s) {
+ParseOutcome apply_combination_rules(ConversionSettings& s, Log& log) {
     if (s.fields == 1) s.lace_type = no_interlace_unit;
     if (s.fieldmode == 2 && s.fields == 1) {
         return fatal_input_error("error - 'shared palette' field mode requires fields==2 for colour reduction\n");
@@ -65,7 +65,7 @@ ParseOutcome apply_combination_rules(ConversionSettings& s) {
             return fatal_input_error("error - 'shared bitmap' field mode requires fields==1 for colour reduction\n");
         }
         s.colour_depth += 1;
-        if (s.verbose) say_line("extending bitdepth for shared bitmap / dual palette image");
+        if (s.verbose) log.line("extending bitdepth for shared bitmap / dual palette image");
     }
     // Method 7, left to itself, feeds each field's error into the other
     // field (its palettes and its remap) instead of diffusing it over the
@@ -85,21 +85,22 @@ ParseOutcome apply_combination_rules(ConversionSettings& s) {
     return std::nullopt;
 }
 
-ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettings& s) {
+ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettings& s, Log& log) {
     ArgIterator args(argc, argv, option_table());
     std::string outfile;
-    if (ParseOutcome stop = parse_options(args, s, outfile)) return stop;
-    if (!s.tables_dir.empty()) return write_tables(s);
-    if (ParseOutcome stop = build_task_list(args.inputs(), outfile, s.tasks)) return stop;
+    if (ParseOutcome stop = parse_options(args, s, outfile, log)) return stop;
+    if (!s.tables_dir.empty()) return write_tables(s, log);
+    if (ParseOutcome stop = build_task_list(args.inputs(), outfile, s.tasks, log)) return stop;
     if (ParseOutcome stop = read_pct(s)) return stop;
     if (ParseOutcome stop = read_dpt(s)) return stop;
-    return apply_combination_rules(s);
+    return apply_combination_rules(s, log);
 }
 
-void parse_command_line(int argc, const char* const* argv) {
-    const ParseOutcome stop = parse_arguments(argc, argv, settings());
+void parse_command_line(int argc, const char* const* argv, ConversionSettings& s) {
+    ConsoleLog log;
+    const ParseOutcome stop = parse_arguments(argc, argv, s, log);
     if (!stop) return;
-    if (stop->prompt) say_line("press any key...");
+    if (stop->prompt) log.line("press any key...");
     if (stop->wait_for_key) wait_for_key();
     exit_process(stop->status);
 }

@@ -7,14 +7,16 @@
 
 namespace tsl {
 
-// Parses into `s`, printing every message; returns the stop for an error or
-// the help option, or nothing when the settings are complete.
-ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettings& s);
+class Log;
+
+// Parses into `s`, saying every message to `log`; returns the stop for an
+// error or the help option, or nothing when the settings are complete.
+ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettings& s, Log& log);
 
 // The rules that reconcile fields, field mode, interlace and iterations.
-ParseOutcome apply_combination_rules(ConversionSettings& s);
+ParseOutcome apply_combination_rules(ConversionSettings& s, Log& log);
 
-// Parses into the process-wide settings; ends the process on any stop.
-void parse_command_line(int argc, const char* const* argv);
+// Parses into `s`, printing on the console; ends the process on any stop.
+void parse_command_line(int argc, const char* const* argv, ConversionSettings& s);
 
 }  // namespace tsl

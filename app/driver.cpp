@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "base/console.h"
+#include "base/log.h"
 #include "app/parallel_tasks.h"
 #include "base/settings.h"
 #include "base/text_numbers.h"
@@ -39,16 +40,24 @@ bool report_colour_depth(const ConversionSettings& s) {
 
 }  // namespace
 
-bool convert_task(const std::string& source_path, const std::string& output_path) {
-    image_io();
-    const bool result = run_task(source_path, output_path, nullptr);
+bool convert_task(const ConversionSettings& settings, const std::string& source_path, const std::string& output_path) {
+    ConsoleLog log(Verbosity{settings.quiet, settings.verbose});
+    const ImageIO& io = image_io();
+    if (!log.quiet()) log.say("opened FreeImage... [%s]\n", io.version().c_str());
+    const ConversionResult result = convert_picture(settings, log, source_path, output_path, FileDestination::to_path);
+    if (result.error == ConversionError::out_of_memory) {
+        log.line(result.message.c_str());
+        wait_for_key();
+        exit_process(1);
+    }
     close_image_io();
-    return result;
+    if (!log.quiet()) log.line("closed FreeImage...");
+    return result.ok();
 }
 
 int run(int argc, const char* const* argv) {
-    parse_command_line(argc, argv);
-    const ConversionSettings& s = settings();
+    ConversionSettings s;
+    parse_command_line(argc, argv, s);
     if (!s.quiet) std::puts(banner_text);
     if (!report_colour_depth(s)) return 1;
     if (s.verbose) {
@@ -59,10 +68,10 @@ int run(int argc, const char* const* argv) {
     bool all_converted = true;
     const int jobs = effective_jobs(s);
     if (jobs > 1 && s.tasks.size() > 1) {
-        all_converted = convert_tasks_side_by_side(s.tasks, jobs);
+        all_converted = convert_tasks_side_by_side(s, jobs);
     } else {
         for (const ConversionTask& task : s.tasks) {
-            all_converted = convert_task(task.source_path, task.output_path) && all_converted;
+            all_converted = convert_task(s, task.source_path, task.output_path) && all_converted;
         }
     }
     if (!all_converted) {

@@ -6,8 +6,12 @@
 
 namespace tsl {
 
-// Runs one task; true when its output file was written.
-bool convert_task(const std::string& source_path, const std::string& output_path);
+struct ConversionSettings;
+
+// Runs one task on the console, with the library's open and close lines; true
+// when its output file was written. A buffer that cannot be had ends the
+// process: its message, a key read, exit status 1.
+bool convert_task(const ConversionSettings& settings, const std::string& source_path, const std::string& output_path);
 
 // The whole run: parse, report, convert every task. Returns the exit status.
 int run(int argc, const char* const* argv);

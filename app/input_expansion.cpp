@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/messages.h"
+#include "base/log.h"
 #include "base/text_numbers.h"
 
 namespace tsl {
@@ -78,10 +78,10 @@ std::string default_output_path(const std::string& name) {
 }
 
 ParseOutcome build_task_list(const std::vector<std::string>& names, const std::string& outfile,
-                             std::vector<ConversionTask>& tasks) {
+                             std::vector<ConversionTask>& tasks, Log& log) {
     std::vector<std::string> expanded;
     if (!expand_inputs(names, expanded)) {
-        say_line("error globbing files");
+        log.line("error globbing files");
         return option_error();
     }
     if (expanded.empty()) return fatal_input_error("error - no input files specified!\n");

@@ -10,6 +10,8 @@
 
 namespace tsl {
 
+class Log;
+
 // Expands the input names in command-line order. Returns false when a pattern
 // matches nothing or cannot be expanded.
 bool expand_inputs(const std::vector<std::string>& names, std::vector<std::string>& expanded);
@@ -20,6 +22,6 @@ std::string default_output_path(const std::string& name);
 // Fills `tasks` from the input names and the "-o" text, with every message and
 // stop of the expansion and its checks.
 ParseOutcome build_task_list(const std::vector<std::string>& names, const std::string& outfile,
-                             std::vector<ConversionTask>& tasks);
+                             std::vector<ConversionTask>& tasks, Log& log);
 
 }  // namespace tsl

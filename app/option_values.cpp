@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/colour_depth_text.h"
-#include "base/messages.h"
+#include "base/log.h"
 #include "base/text_numbers.h"
 #include "tables/line_timings.h"
 
@@ -28,30 +28,30 @@ struct NumberRange {
 // Both bounds inclusive; a NaN never passes.
 bool within(double value, double low, double high) { return value >= low && value <= high; }
 
-bool apply_integer(ConversionSettings& s, const IntegerRange& range, const std::string& value) {
+bool apply_integer(ConversionSettings& s, const IntegerRange& range, const std::string& value, Log& log) {
     const int64_t number = read_leading_integer(value);
     if (number < range.low || number > range.high) {
-        say(range.message, value.c_str());
+        log.say(range.message, value.c_str());
         return false;
     }
     s.*range.field = static_cast<int32_t>(number);
     return true;
 }
 
-bool apply_number(ConversionSettings& s, const NumberRange& range, const std::string& value) {
+bool apply_number(ConversionSettings& s, const NumberRange& range, const std::string& value, Log& log) {
     const float number = static_cast<float>(read_leading_number(value));
     if (!within(number, range.low, range.high)) {
-        say(range.message, value.c_str());
+        log.say(range.message, value.c_str());
         return false;
     }
     s.*range.field = number;
     return true;
 }
 
-bool apply_error_level(ConversionSettings& s, const std::string& value) {
+bool apply_error_level(ConversionSettings& s, const std::string& value, Log& log) {
     const float percent = static_cast<float>(read_leading_number(value));
     if (!within(percent, 0.0, 100.0)) {
-        say("error - invalid error level: %s%%\n", value.c_str());
+        log.say("error - invalid error level: %s%%\n", value.c_str());
         return false;
     }
     float fraction = percent / 100.0f;
@@ -61,7 +61,7 @@ bool apply_error_level(ConversionSettings& s, const std::string& value) {
     return true;
 }
 
-bool apply_fit(ConversionSettings& s, const std::string& value) {
+bool apply_fit(ConversionSettings& s, const std::string& value, Log& log) {
     static const char* const modes[] = {"stretch", "fit", "fill"};
     for (int32_t mode = 0; mode < 3; ++mode) {
         if (value == modes[mode]) {
@@ -69,13 +69,13 @@ bool apply_fit(ConversionSettings& s, const std::string& value) {
             return true;
         }
     }
-    say("error - invalid fit: %s (stretch, fit or fill)\n", value.c_str());
+    log.say("error - invalid fit: %s (stretch, fit or fill)\n", value.c_str());
     return false;
 }
 
-bool apply_timing(ConversionSettings& s, const std::string& value) {
+bool apply_timing(ConversionSettings& s, const std::string& value, Log& log) {
     if (find_line_timing(value) == nullptr) {
-        say("error - invalid timing: %s (%s)\n", value.c_str(), line_timing_names().c_str());
+        log.say("error - invalid timing: %s (%s)\n", value.c_str(), line_timing_names().c_str());
         return false;
     }
     s.timing = value;
@@ -94,7 +94,7 @@ bool read_geometry_number(const std::string& text, size_t& at, int32_t& number) 
 
 // WxH+X+Y, as image tools write geometry: a width and height of at least 1
 // and an offset from the top left corner.
-bool apply_crop(ConversionSettings& s, const std::string& value) {
+bool apply_crop(ConversionSettings& s, const std::string& value, Log& log) {
     size_t at = 0;
     int32_t numbers[4] = {0, 0, 0, 0};
     const char separators[3] = {'x', '+', '+'};
@@ -104,7 +104,7 @@ bool apply_crop(ConversionSettings& s, const std::string& value) {
         if (valid && i < 3) valid = at < value.size() && value[at++] == separators[i];
     }
     if (!valid || at != value.size() || numbers[0] < 1 || numbers[1] < 1) {
-        say("error - invalid crop: %s (WxH+X+Y)\n", value.c_str());
+        log.say("error - invalid crop: %s (WxH+X+Y)\n", value.c_str());
         return false;
     }
     s.crop_given = true;
@@ -115,11 +115,11 @@ bool apply_crop(ConversionSettings& s, const std::string& value) {
     return true;
 }
 
-bool apply_colour_depth(ConversionSettings& s, const std::string& value) {
+bool apply_colour_depth(ConversionSettings& s, const std::string& value, Log& log) {
     const std::string lowered = ascii_lower(value);
     const int depth = colour_depth_from_text(lowered);
     if (depth == 0) {
-        say("error - invalid native colour depth: %s\n", lowered.c_str());
+        log.say("error - invalid native colour depth: %s\n", lowered.c_str());
         return false;
     }
     s.colour_depth = depth;
@@ -197,24 +197,25 @@ const NumberRange* number_range(OptionId option) {
 
 }  // namespace
 
-bool apply_option(ConversionSettings& s, OptionId option, const std::string& value, std::string& outfile) {
+bool apply_option(ConversionSettings& s, OptionId option, const std::string& value, std::string& outfile,
+                  Log& log) {
     if (option == OptionId::error_type) s.error_type_given = true;
     if (option == OptionId::error_level) s.error_level_given = true;
     if (option == OptionId::dither_type) s.dither_type_given = true;
     if (option == OptionId::dither_level) s.dither_level_given = true;
-    if (const IntegerRange* range = integer_range(option)) return apply_integer(s, *range, value);
-    if (const NumberRange* range = number_range(option)) return apply_number(s, *range, value);
+    if (const IntegerRange* range = integer_range(option)) return apply_integer(s, *range, value, log);
+    if (const NumberRange* range = number_range(option)) return apply_number(s, *range, value, log);
     switch (option) {
         case OptionId::verbose: s.verbose = true; return true;
         case OptionId::quiet: s.quiet = true; return true;
         case OptionId::wait_key: s.wait_key = true; return true;
         case OptionId::diagnostics: s.diagnostics = true; return true;
-        case OptionId::colour_depth: return apply_colour_depth(s, value);
-        case OptionId::fit: return apply_fit(s, value);
-        case OptionId::crop: return apply_crop(s, value);
-        case OptionId::timing: return apply_timing(s, value);
+        case OptionId::colour_depth: return apply_colour_depth(s, value, log);
+        case OptionId::fit: return apply_fit(s, value, log);
+        case OptionId::crop: return apply_crop(s, value, log);
+        case OptionId::timing: return apply_timing(s, value, log);
         case OptionId::write_tables: s.tables_dir = value; return true;
-        case OptionId::error_level: return apply_error_level(s, value);
+        case OptionId::error_level: return apply_error_level(s, value, log);
         case OptionId::pfm_source: s.pfm_source = value; return true;
         case OptionId::pct_source: s.pct_source = value; return true;
         case OptionId::dpt_source: s.dpt_source = value; return true;

@@ -10,9 +10,12 @@
 
 namespace tsl {
 
-// Applies `value` to the setting that `option` addresses. Prints the option's
+class Log;
+
+// Applies `value` to the setting that `option` addresses. Says the option's
 // message and returns false when the value is not accepted. The "-o" text
 // goes to `outfile`, which is not part of the settings record.
-bool apply_option(ConversionSettings& s, OptionId option, const std::string& value, std::string& outfile);
+bool apply_option(ConversionSettings& s, OptionId option, const std::string& value, std::string& outfile,
+                  Log& log);
 
 }  // namespace tsl

@@ -30,13 +30,13 @@ struct RunningTask {
     int status = -1;
 };
 
-[[noreturn]] void run_child(const ConversionTask& task, RunningTask& slot) {
+[[noreturn]] void run_child(const ConversionSettings& s, const ConversionTask& task, RunningTask& slot) {
     std::fflush(stdout);
     std::fflush(stderr);
     if (dup2(fileno(slot.out), STDOUT_FILENO) < 0 || dup2(fileno(slot.err), STDERR_FILENO) < 0) _exit(1);
     int status = task_failed;
     try {
-        if (convert_task(task.source_path, task.output_path)) status = task_converted;
+        if (convert_task(s, task.source_path, task.output_path)) status = task_converted;
     } catch (const std::bad_alloc&) {
         fail_allocation("conversion data");  // as the whole program reports it
     }
@@ -45,14 +45,14 @@ struct RunningTask {
     _exit(status);
 }
 
-bool start(const ConversionTask& task, RunningTask& slot) {
+bool start(const ConversionSettings& s, const ConversionTask& task, RunningTask& slot) {
     slot.out = std::tmpfile();
     slot.err = std::tmpfile();
     if (slot.out == nullptr || slot.err == nullptr) return false;
     std::fflush(stdout);  // nothing buffered may be printed twice
     std::fflush(stderr);
     slot.pid = fork();
-    if (slot.pid == 0) run_child(task, slot);
+    if (slot.pid == 0) run_child(s, task, slot);
     return slot.pid > 0;
 }
 
@@ -96,13 +96,14 @@ int effective_jobs(const ConversionSettings& s) {
     return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
-bool convert_tasks_side_by_side(const std::vector<ConversionTask>& tasks, int jobs) {
+bool convert_tasks_side_by_side(const ConversionSettings& s, int jobs) {
+    const std::vector<ConversionTask>& tasks = s.tasks;
     std::vector<RunningTask> slots(tasks.size());
     size_t next_to_start = 0, next_to_print = 0, running = 0;
     bool all_converted = true;
     while (next_to_print < tasks.size()) {
         while (running < static_cast<size_t>(jobs) && next_to_start < tasks.size()) {
-            if (!start(tasks[next_to_start], slots[next_to_start])) {
+            if (!start(s, tasks[next_to_start], slots[next_to_start])) {
                 std::puts("error - could not start a task process!");
                 end_run(slots, 1);
             }

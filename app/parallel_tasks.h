@@ -14,11 +14,11 @@ namespace tsl {
 // at a time.
 int effective_jobs(const ConversionSettings& s);
 
-// Converts every task, up to `jobs` at a time, and prints each task's
+// Converts every task of `s`, up to `jobs` at a time, and prints each task's
 // console output whole, in task order, exactly as converting them one after
 // another prints it. Returns true when every task was converted. A task that
 // ends the process (a fatal stop) ends it here too, with its status, once
 // the output of the tasks before it and its own are printed.
-bool convert_tasks_side_by_side(const std::vector<ConversionTask>& tasks, int jobs);
+bool convert_tasks_side_by_side(const ConversionSettings& s, int jobs);
 
 }  // namespace tsl

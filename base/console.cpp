@@ -16,8 +16,10 @@ void exit_process(int status) {
     std::exit(status);
 }
 
+void report_allocation_failure(const char* what) { std::printf("error - could not allocate memory for %s!\n", what); }
+
 void fail_allocation(const char* what) {
-    std::printf("error - could not allocate memory for %s!\n", what);
+    report_allocation_failure(what);
     wait_for_key();
     exit_process(1);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The one process-wide record of everything that governs a run: the defaults,
-// what the command line and a PCT profile row set, the tables in use and the
-// task list. Written while the command line is parsed, read-only afterwards.
+// The record of everything that governs a run: the defaults, what the
+// command line and a PCT profile row set, the tables in use and the task
+// list. A program owns one, fills it from its command line and hands it to
+// each conversion, which only reads it.
 
 #include <cstdint>
 #include <memory>
@@ -84,32 +85,5 @@ struct ConversionSettings {
     const uint16_t* dpt_table = nullptr;
     std::vector<ConversionTask> tasks;
 };
-
-// The settings of the conversion running on this thread: those a
-// SettingsBinding made current here, else the process-wide instance (which
-// the command line fills for tsl5).
-ConversionSettings& settings();
-
-// Puts the process-wide record back to its defaults (tests run many parses
-// in one process).
-void reset_settings();
-
-// Makes `bound` the settings of this thread for the binding's life, so that
-// conversions with different settings can run side by side in one process.
-// The conversion only reads them; they must outlive the binding.
-class SettingsBinding {
-public:
-    explicit SettingsBinding(ConversionSettings* bound);
-    ~SettingsBinding();
-    SettingsBinding(const SettingsBinding&) = delete;
-    SettingsBinding& operator=(const SettingsBinding&) = delete;
-
-private:
-    ConversionSettings* previous_;
-};
-
-// The settings bound on this thread, or nothing (for handing them on to a
-// thread the conversion starts).
-ConversionSettings* bound_settings();
 
 }  // namespace tsl

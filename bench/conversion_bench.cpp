@@ -13,6 +13,7 @@
 
 #include "tables/line_tables.h"
 #include "tables/line_timings.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "image/perception_mask.h"
 #include "image/tslimage.h"
@@ -23,9 +24,23 @@
 
 namespace {
 
-void quiet_defaults(int method) {
-    tsl::reset_settings();
-    tsl::ConversionSettings& s = tsl::settings();
+// Says nothing: the methods' size and progress lines are not what is timed.
+class SilentLog : public tsl::Log {
+public:
+    SilentLog() : Log(tsl::Verbosity{true, false}) {}
+
+protected:
+    void write(const char*, size_t) override {}
+};
+
+// One benchmark's settings and log, which its screens are converted with.
+struct Conversion {
+    tsl::ConversionSettings settings;
+    SilentLog log;
+};
+
+void quiet_defaults(Conversion& conversion, int method) {
+    tsl::ConversionSettings& s = conversion.settings;
     s.quiet = true;
     s.method = method;
     if (method == 7) {
@@ -38,17 +53,18 @@ void quiet_defaults(int method) {
     s.dpt_table = tsl::builtin_dpt;
 }
 
-std::unique_ptr<tsl::TSLImage> loaded_picture(int height = 200) {
-    const tsl::ConversionSettings& s = tsl::settings();
-    auto image = std::make_unique<tsl::TSLImage_std_dual>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, height,
+std::unique_ptr<tsl::TSLImage> loaded_picture(Conversion& conversion, int height = 200) {
+    const tsl::ConversionSettings& s = conversion.settings;
+    auto image = std::make_unique<tsl::TSLImage_std_dual>(s, conversion.log, TSL5_BENCH_DATA "/coffee.jpg", s.xsize, height,
                                                           s.colour_depth, s.npalettes, s.nskips);
     if (!tsl::load_source(*image, tsl::source_jpeg) || !tsl::sanitise_source(*image)) return nullptr;
     return image;
 }
 
 void BM_Convert(benchmark::State& state) {
-    quiet_defaults(static_cast<int>(state.range(0)));
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture();
+    Conversion conversion;
+    quiet_defaults(conversion, static_cast<int>(state.range(0)));
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion);
     if (!image) {
         state.SkipWithError("sample picture could not be loaded");
         return;
@@ -61,18 +77,15 @@ BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::k
 
 // The analytical methods at 100, 200 and 400 lines: time should grow linearly.
 void BM_ConvertAnalytical(benchmark::State& state) {
-    quiet_defaults(static_cast<int>(state.range(0)));
+    Conversion conversion;
+    quiet_defaults(conversion, static_cast<int>(state.range(0)));
     const int height = static_cast<int>(state.range(1));
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture(height);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion, height);
     if (!image) {
         state.SkipWithError("sample picture could not be loaded");
         return;
     }
-    std::FILE* saved = stdout;
-    stdout = std::fopen("/dev/null", "w");  // the methods print their size and progress lines
     for (auto _ : state) benchmark::DoNotOptimize(image->generate());
-    std::fclose(stdout);
-    stdout = saved;
     image.reset();
     tsl::close_image_io();
 }
@@ -86,13 +99,14 @@ BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{7}, {100, 200, 400}})->Unit(bench
 // Converts the sample picture as one field at `depth` with `method`, no
 // error feedback (the command line then sets lace type 6 for one field).
 void convert_one_field(benchmark::State& state, int method, int depth) {
-    quiet_defaults(method);
-    tsl::ConversionSettings& s = tsl::settings();
+    Conversion conversion;
+    quiet_defaults(conversion, method);
+    tsl::ConversionSettings& s = conversion.settings;
     s.colour_depth = depth;
     s.fields = 1;
     s.lace_type = 6;
     s.error_type = 0;
-    auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
+    auto image = std::make_unique<tsl::TSLImage_std_sgl>(s, conversion.log, TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
                                                          s.colour_depth, s.npalettes, s.nskips);
     if (!tsl::load_source(*image, tsl::source_jpeg) || !tsl::sanitise_source(*image)) {
         state.SkipWithError("sample picture could not be loaded");
@@ -118,14 +132,15 @@ BENCHMARK(BM_ConvertMethod7OneField)->Arg(3)->Arg(4)->Unit(benchmark::kMilliseco
 // fields): the time per pixel is what the modes must keep alike.
 void BM_ConvertInMode(benchmark::State& state) {
     const tsl::LineTiming& timing = tsl::line_timings()[static_cast<size_t>(state.range(0))];
-    quiet_defaults(static_cast<int>(state.range(1)));
-    tsl::ConversionSettings& s = tsl::settings();
+    Conversion conversion;
+    quiet_defaults(conversion, static_cast<int>(state.range(1)));
+    tsl::ConversionSettings& s = conversion.settings;
     s.xsize = timing.width;
     s.npalettes = timing.npalettes;
     s.nskips = timing.nskips;
     s.pct_table = timing.pct;
     s.dpt_table = timing.dpt;
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture(timing.height);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion, timing.height);
     if (!image) {
         state.SkipWithError("sample picture could not be loaded");
         return;
@@ -142,8 +157,9 @@ BENCHMARK(BM_ConvertInMode)->ArgsProduct({{0, 1}, {1, 7}})->Unit(benchmark::kMil
 
 // The perception mask of a 320 x 200 picture, made for every method above 2.
 void BM_PerceptionMask(benchmark::State& state) {
-    quiet_defaults(4);
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture();
+    Conversion conversion;
+    quiet_defaults(conversion, 4);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion);
     if (!image) {
         state.SkipWithError("sample picture could not be loaded");
         return;
@@ -159,15 +175,17 @@ void BM_PerceptionMask(benchmark::State& state) {
 BENCHMARK(BM_PerceptionMask)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndSanitise(benchmark::State& state) {
-    quiet_defaults(4);
-    for (auto _ : state) benchmark::DoNotOptimize(loaded_picture());
+    Conversion conversion;
+    quiet_defaults(conversion, 4);
+    for (auto _ : state) benchmark::DoNotOptimize(loaded_picture(conversion));
     tsl::close_image_io();
 }
 BENCHMARK(BM_LoadAndSanitise)->Unit(benchmark::kMillisecond);
 
 void BM_WriteFile(benchmark::State& state) {
-    quiet_defaults(4);
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture();
+    Conversion conversion;
+    quiet_defaults(conversion, 4);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion);
     if (!image || !image->generate()) {
         state.SkipWithError("sample picture could not be converted");
         return;
@@ -181,24 +199,21 @@ BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);
 // One diagnostic pass (eight measures, field and final images, PNG writes)
 // over a converted screen, as -dg adds to every error iteration.
 void BM_DiagnosticPass(benchmark::State& state) {
-    quiet_defaults(4);
-    tsl::settings().diagnostics = true;
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture();
+    Conversion conversion;
+    quiet_defaults(conversion, 4);
+    conversion.settings.diagnostics = true;
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion);
     const auto previous = std::filesystem::current_path();
     const auto folder = std::filesystem::temp_directory_path() / "tsl5-bench-diagnostics";
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
-    std::FILE* saved = stdout;
-    stdout = std::fopen("/dev/null", "w");  // the pass prints its statistics
-    tsl::settings().diagnostics = false;
+    conversion.settings.diagnostics = false;
     image->generate();
     for (int f = 0; f < 2; ++f) {
         // the pass reads the chunky buffers, which the conversion releases at its end
         image->chunkybuffer[f].reset(new uint8_t[320 * 200]());
     }
     for (auto _ : state) image->run_diagnostics();
-    std::fclose(stdout);
-    stdout = saved;
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
     image.reset();
@@ -209,8 +224,9 @@ BENCHMARK(BM_DiagnosticPass)->Unit(benchmark::kMillisecond);
 // Reading a 320 x 200 two-field file back and rendering the display, as
 // tslview does before its PNG write.
 void BM_ReadAndRender(benchmark::State& state) {
-    quiet_defaults(4);
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture();
+    Conversion conversion;
+    quiet_defaults(conversion, 4);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion);
     image->generate();
     const auto path = std::filesystem::temp_directory_path() / "tsl5-bench-read.TSL";
     image->write_output(path.string());

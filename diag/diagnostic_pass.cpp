@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/messages.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "diag/diagnostic_unit.h"
 #include "image/tslimage.h"
@@ -26,7 +26,7 @@ class ScreenColours {
 public:
     explicit ScreenColours(TSLImage& image)
         : image_(image),
-          pct_(settings().pct_table),
+          pct_(image.settings.pct_table),
           source_(image.source_rgb()),
           max_level_(static_cast<float>((1 << image.depth) - 1)) {}
 
@@ -101,8 +101,8 @@ void for_measured_pixels(const TSLImage& image, Visit visit) {
     }
 }
 
-void announce(const char* line) {
-    if (!settings().quiet) say_line(line);
+void announce(Log& log, const char* line) {
+    if (!log.quiet()) log.line(line);
 }
 
 }  // namespace
@@ -111,8 +111,11 @@ void TSLImage::build_diagnostic_units() {
     while (!diagnostic_units.empty()) diagnostic_units.pop_back();
     const auto w = static_cast<int16_t>(xsize), h = static_cast<int16_t>(ysize);
     const auto d = static_cast<int16_t>(depth), f = static_cast<int16_t>(field_count);
-    diagnostic_units.push_back(std::make_unique<DiagnosticUnit_Bias>(w, h, d, f, grid_8bit, "bias.png"));
-    diagnostic_units.push_back(std::make_unique<DiagnosticUnit_Range>(w, h, d, f, grid_8bit, "none"));
+    auto bias = std::make_unique<DiagnosticUnit_Bias>(w, h, d, f, grid_8bit, "bias.png");
+    auto range = std::make_unique<DiagnosticUnit_Range>(w, h, d, f, grid_8bit, "none");
+    range->bias = bias.get();
+    diagnostic_units.push_back(std::move(bias));
+    diagnostic_units.push_back(std::move(range));
     diagnostic_units.push_back(std::make_unique<DiagnosticUnit_LinERR>(w, h, d, f, grid_virtual, "linerrnv.png"));
     diagnostic_units.push_back(std::make_unique<DiagnosticUnit_VecERR>(w, h, d, f, grid_virtual, "vecerrnv.png"));
     diagnostic_units.push_back(std::make_unique<DiagnosticUnit_SquERR>(w, h, d, f, grid_virtual, "none"));
@@ -133,7 +136,7 @@ void TSLImage::run_measure(DiagnosticUnit& measure) {
         measure.accumulate(bitmap, static_cast<int16_t>(x), static_cast<int16_t>(y), shown.red, shown.green,
                            shown.blue, source.red, source.green, source.blue);
     });
-    measure.report(bitmap);
+    measure.report(bitmap, log);
 }
 
 void TSLImage::draw_field_diagnostic(int field) {
@@ -153,18 +156,18 @@ void TSLImage::draw_final_diagnostic() {
 }
 
 void TSLImage::run_diagnostics() {
-    say_line("performing diagnostic passes...");
+    log.line("performing diagnostic passes...");
     build_diagnostic_units();
     for (const auto& measure : diagnostic_units) run_measure(*measure);
     if (field_count > 1) {
-        announce("writing field 0 diagnostic...");
+        announce(log, "writing field 0 diagnostic...");
         draw_field_diagnostic(0);
         image_io().save_png(work_bitmap.get(), "field0.png");
-        announce("writing field 1 diagnostic...");
+        announce(log, "writing field 1 diagnostic...");
         draw_field_diagnostic(1);
         image_io().save_png(work_bitmap.get(), "field1.png");
     }
-    announce("writing final diagnostic...");
+    announce(log, "writing final diagnostic...");
     draw_final_diagnostic();
     image_io().save_png(work_bitmap.get(), "final.png");
 }

@@ -14,13 +14,11 @@
 namespace tsl {
 
 class ImageIO;
+class Log;
 
 // The comparison grids: the 8-bit source grid, or the levels the fields of
 // the screen can show together.
 enum DiagnosticMode : int32_t { grid_8bit = 0, grid_virtual = 1 };
-
-// The bias measured by the last bias report, read by the range measure.
-double& measured_bias();
 
 class DiagnosticUnit {
 public:
@@ -31,8 +29,8 @@ public:
     // One measured pixel; colours in channel units, already on the measure's grid.
     virtual void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green,
                             double shown_blue, double source_red, double source_green, double source_blue) = 0;
-    // Saves the image (where the measure has one) and prints the statistic.
-    virtual void report(FIBITMAP* bitmap) = 0;
+    // Saves the image (where the measure has one) and says the statistic.
+    virtual void report(FIBITMAP* bitmap, Log& log) = 0;
     virtual void clear();
 
     const char* mode_name() const { return mode == grid_virtual ? "virt" : "8bit"; }
@@ -64,7 +62,10 @@ public:
     using DiagnosticUnit::DiagnosticUnit;
     void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
                     double source_red, double source_green, double source_blue) override;
-    void report(FIBITMAP* bitmap) override;
+    void report(FIBITMAP* bitmap, Log& log) override;
+
+    // The bias of the last report, in channel units.
+    double measured = 0.0;
 };
 
 class DiagnosticUnit_Range : public DiagnosticUnit {
@@ -72,9 +73,11 @@ public:
     using DiagnosticUnit::DiagnosticUnit;
     void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
                     double source_red, double source_green, double source_blue) override;
-    void report(FIBITMAP* bitmap) override;
+    void report(FIBITMAP* bitmap, Log& log) override;
     void clear() override;
 
+    // The bias measure whose last report the range is taken around (none: no bias).
+    const DiagnosticUnit_Bias* bias = nullptr;
     double upper_sum = 0.0;
     double lower_sum = 0.0;
     double upper_count = 0.0;
@@ -86,7 +89,7 @@ public:
     using DiagnosticUnit::DiagnosticUnit;
     void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
                     double source_red, double source_green, double source_blue) override;
-    void report(FIBITMAP* bitmap) override;
+    void report(FIBITMAP* bitmap, Log& log) override;
 };
 
 class DiagnosticUnit_VecERR : public DiagnosticUnit {
@@ -94,7 +97,7 @@ public:
     using DiagnosticUnit::DiagnosticUnit;
     void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
                     double source_red, double source_green, double source_blue) override;
-    void report(FIBITMAP* bitmap) override;
+    void report(FIBITMAP* bitmap, Log& log) override;
 };
 
 class DiagnosticUnit_SquERR : public DiagnosticUnit {
@@ -102,7 +105,7 @@ public:
     using DiagnosticUnit::DiagnosticUnit;
     void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
                     double source_red, double source_green, double source_blue) override;
-    void report(FIBITMAP* bitmap) override;
+    void report(FIBITMAP* bitmap, Log& log) override;
 };
 
 }  // namespace tsl

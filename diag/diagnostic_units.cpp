@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/messages.h"
+#include "base/log.h"
 #include "diag/diagnostic_unit.h"
 #include "source/image_io.h"
 
@@ -15,11 +15,6 @@ constexpr double balance_threshold = 0.000001;
 constexpr double squared_error_gain = 128.0;
 
 }  // namespace
-
-double& measured_bias() {
-    static double bias = 0.0;
-    return bias;
-}
 
 uint8_t diagnostic_byte(double value) {
     if (value <= 0.0) return 0;
@@ -71,17 +66,17 @@ void DiagnosticUnit_Bias::accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, dou
     }
 }
 
-void DiagnosticUnit_Bias::report(FIBITMAP* bitmap) {
+void DiagnosticUnit_Bias::report(FIBITMAP* bitmap, Log& log) {
     save(bitmap);
     const double bias = sum / count;
-    measured_bias() = bias;
-    say("Bias   = %.6f / 255 (%.4f%%)\n", bias * 255, bias * 100);
+    measured = bias;
+    log.say("Bias   = %.6f / 255 (%.4f%%)\n", bias * 255, bias * 100);
 }
 
 void DiagnosticUnit_Range::accumulate(FIBITMAP*, int16_t, int16_t, double shown_red, double shown_green,
                                       double shown_blue, double source_red, double source_green,
                                       double source_blue) {
-    const double bias = measured_bias();
+    const double bias = this->bias != nullptr ? this->bias->measured : 0.0;
     const double s = ((shown_red - source_red) - bias) + ((shown_green - source_green) - bias) +
                      ((shown_blue - source_blue) - bias);
     if ((source_red + source_green + source_blue) / 3 >= 0.5) {
@@ -95,13 +90,13 @@ void DiagnosticUnit_Range::accumulate(FIBITMAP*, int16_t, int16_t, double shown_
     count += 3;
 }
 
-void DiagnosticUnit_Range::report(FIBITMAP*) {
+void DiagnosticUnit_Range::report(FIBITMAP*, Log& log) {
     const double upper = upper_count > 0 ? 255 * upper_sum / upper_count : 0.0;
     const double lower = lower_count > 0 ? 255 * lower_sum / lower_count : 0.0;
-    say("uRange = %.6f / 255 (%.4f%%)\n", upper, upper / 255 * 100);
-    say("lRange = %.6f / 255 (%.4f%%)\n", lower, lower / 255 * 100);
+    log.say("uRange = %.6f / 255 (%.4f%%)\n", upper, upper / 255 * 100);
+    log.say("lRange = %.6f / 255 (%.4f%%)\n", lower, lower / 255 * 100);
     if (std::fabs(upper_sum) > balance_threshold && std::fabs(lower_sum) > balance_threshold) {
-        say("nRange = %.6f\n", upper / lower);
+        log.say("nRange = %.6f\n", upper / lower);
     }
 }
 
@@ -120,9 +115,9 @@ void DiagnosticUnit_LinERR::accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, d
     draw(bitmap, x, y, diagnostic_byte(dr * 255), diagnostic_byte(dg * 255), diagnostic_byte(db * 255));
 }
 
-void DiagnosticUnit_LinERR::report(FIBITMAP* bitmap) {
+void DiagnosticUnit_LinERR::report(FIBITMAP* bitmap, Log& log) {
     save(bitmap);
-    say("LinERR(%s) = %.6f%%\n", mode_name(), 100 * sum / count);
+    log.say("LinERR(%s) = %.6f%%\n", mode_name(), 100 * sum / count);
 }
 
 void DiagnosticUnit_VecERR::accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green,
@@ -135,9 +130,9 @@ void DiagnosticUnit_VecERR::accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, d
          diagnostic_byte(dg * dg * squared_error_gain * 255), diagnostic_byte(db * db * squared_error_gain * 255));
 }
 
-void DiagnosticUnit_VecERR::report(FIBITMAP* bitmap) {
+void DiagnosticUnit_VecERR::report(FIBITMAP* bitmap, Log& log) {
     save(bitmap);
-    say("VecERR(%s) = %.6f%%\n", mode_name(), 100 * sum / count);
+    log.say("VecERR(%s) = %.6f%%\n", mode_name(), 100 * sum / count);
 }
 
 void DiagnosticUnit_SquERR::accumulate(FIBITMAP*, int16_t, int16_t, double shown_red, double shown_green,
@@ -149,8 +144,8 @@ void DiagnosticUnit_SquERR::accumulate(FIBITMAP*, int16_t, int16_t, double shown
 }
 
 // The square root of the total divided by the count, as the figure has always been given.
-void DiagnosticUnit_SquERR::report(FIBITMAP*) {
-    say("SquERR(%s) = %.8f\n", mode_name(), std::sqrt(sum) / count);
+void DiagnosticUnit_SquERR::report(FIBITMAP*, Log& log) {
+    log.say("SquERR(%s) = %.8f\n", mode_name(), std::sqrt(sum) / count);
 }
 
 }  // namespace tsl

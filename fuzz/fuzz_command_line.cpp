@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "fuzz_support.h"
 
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     tsl::ConversionSettings s;
-    const tsl::ParseOutcome stop = tsl::parse_arguments(static_cast<int>(argv.size()), argv.data(), s);
+    tsl::ConsoleLog log;
+    const tsl::ParseOutcome stop = tsl::parse_arguments(static_cast<int>(argv.size()), argv.data(), s, log);
     if (!stop) {
         if (s.tasks.empty()) __builtin_trap();
         if (s.fields == 1 && s.lace_type != 6) __builtin_trap();

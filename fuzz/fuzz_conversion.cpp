@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "fuzz_support.h"
 #include "image/tslimage.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s) {
+bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s, tsl::Log& log) {
     s.quiet = true;
     s.xsize = in.in_range(2, 48);
     s.ysize = in.in_range(2, 48);
@@ -44,17 +45,17 @@ bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s) {
     s.samples_per_degree = static_cast<float>(in.in_range(1, 24));
     // the two field-mode conflicts are refused by the command line
     if ((s.fieldmode == 2 && s.fields == 1) || (s.fieldmode == 1 && s.fields == 2)) return false;
-    if (tsl::apply_combination_rules(s)) return false;
+    if (tsl::apply_combination_rules(s, log)) return false;
     return s.colour_depth <= 5;
 }
 
-std::unique_ptr<tsl::TSLImage> make_image(const tsl::ConversionSettings& s, tsl::fuzz::InputBytes& in) {
+std::unique_ptr<tsl::TSLImage> make_image(const tsl::ConversionSettings& s, tsl::Log& log, tsl::fuzz::InputBytes& in) {
     std::unique_ptr<tsl::TSLImage> image;
     if (s.fields == 2) {
-        image = std::make_unique<tsl::TSLImage_std_dual>("fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
+        image = std::make_unique<tsl::TSLImage_std_dual>(s, log, "fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
                                                          s.nskips);
     } else {
-        image = std::make_unique<tsl::TSLImage_std_sgl>("fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
+        image = std::make_unique<tsl::TSLImage_std_sgl>(s, log, "fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
                                                         s.nskips);
     }
     tsl::image_io();
@@ -102,9 +103,9 @@ void check_file_reads_back(const tsl::TSLImage& image, const tsl::ConversionSett
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tsl::fuzz::quiet_scratch_process();
     tsl::fuzz::InputBytes in(data, size);
-    tsl::reset_settings();
-    tsl::ConversionSettings& s = tsl::settings();
-    if (!choose_settings(in, s)) return 0;
+    tsl::ConversionSettings s;
+    tsl::ConsoleLog log(tsl::Verbosity{true, false});
+    if (!choose_settings(in, s, log)) return 0;
     std::vector<int8_t> pct(static_cast<size_t>(s.xsize) * 16);
     for (auto& selector : pct) selector = static_cast<int8_t>(in.byte() % (2 * s.npalettes) - s.npalettes);
     std::vector<uint16_t> dpt(static_cast<size_t>(s.xsize));
@@ -113,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.pct_table = pct.data();
     s.dpt_table = masked ? dpt.data() : nullptr;
 
-    auto image = make_image(s, in);
+    auto image = make_image(s, log, in);
     if (!image->generate()) __builtin_trap();
     const bool compressed = s.storage <= 1;
     const bool written = image->write_output("out.TSL");

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/messages.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
@@ -45,8 +45,8 @@ uint8_t scale_to_byte(float value) {
 }
 
 bool read_user_mask(TSLImage& image, const std::string& path) {
-    if (settings().verbose) say("reading user defined perception filter mask... [%s]\n", path.c_str());
-    Bitmap picture = image_io().load_png(path);
+    if (image.log.verbose()) image.log.say("reading user defined perception filter mask... [%s]\n", path.c_str());
+    Bitmap picture = image_io().load_png(path, image.log);
     if (!picture) return false;
     if (static_cast<int32_t>(FreeImage_GetWidth(picture.get())) != image.xsize ||
         static_cast<int32_t>(FreeImage_GetHeight(picture.get())) != image.ysize) {
@@ -117,7 +117,7 @@ void inner_mask_row(const RowPairs& above, const RowPairs& here, int width, uint
 }
 
 void draw_preview(TSLImage& image) {
-    const ConversionSettings& s = settings();
+    const ConversionSettings& s = image.settings;
     const std::array<float, 256> weights = perception_weights(s.pfm_gamma, s.pfm_influence);
     std::array<uint8_t, 256> levels{};
     for (size_t m = 0; m < levels.size(); ++m) levels[m] = scale_to_byte(weights[m]);
@@ -132,8 +132,8 @@ void draw_preview(TSLImage& image) {
 }
 
 void build_internal_mask(TSLImage& image) {
-    const ConversionSettings& s = settings();
-    if (s.verbose) say_line("generating internal perception filter mask...");
+    const ConversionSettings& s = image.settings;
+    if (image.log.verbose()) image.log.line("generating internal perception filter mask...");
     internal_mask(image.source_rgb(), image.xsize, image.ysize, image.pfm_mask.get());
     if (!image.work_bitmap) return;
     draw_preview(image);
@@ -197,13 +197,13 @@ void internal_mask(const uint8_t* rgb, int width, int height, uint8_t* mask) {
 void TSLImage::create_perception_filter() {
     pfm_mask.reset(new uint8_t[static_cast<size_t>(xsize) * ysize]());
     image_io();
-    const std::string& path = settings().pfm_source;
+    const std::string& path = settings.pfm_source;
     if (path.empty()) {
         build_internal_mask(*this);
         return;
     }
     if (!read_user_mask(*this, path)) {
-        say("warning - could not read perception filter mask [%s] - using the internal mask\n", path.c_str());
+        log.say("warning - could not read perception filter mask [%s] - using the internal mask\n", path.c_str());
         build_internal_mask(*this);
     }
 }

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "base/console.h"
-#include "base/messages.h"
+#include "base/allocation.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "image/planar.h"
 #include "image/tslimage.h"
@@ -34,7 +34,7 @@ bool direct_sampling_method(int method) { return method == 0 || method == 1 || m
 }  // namespace
 
 bool TSLImage::generate() {
-    const ConversionSettings& s = settings();
+    const ConversionSettings& s = settings;
     if (s.pct_table == nullptr) return true;
     image_io();
     // The work bitmap takes the mask's preview and the diagnostic pictures;
@@ -44,36 +44,39 @@ bool TSLImage::generate() {
         work_bitmap.reset(FreeImage_Allocate(xsize, ysize, 24, 0, 0, 0));
     }
     if (s.method > last_unweighted_method) {
-        if (s.verbose) say_line("creating perception filter...");
+        if (log.verbose()) log.line("creating perception filter...");
         create_perception_filter();
     }
-    if (s.verbose) say_line("generating image...");
+    if (log.verbose()) log.line("generating image...");
     create_error_unit();
     return convert();
 }
 
 bool TSLImage::convert() {
-    const ConversionSettings& s = settings();
+    const ConversionSettings& s = settings;
     const size_t pixels = static_cast<size_t>(xsize) * ysize;
     for (int f = 0; f < field_count; ++f) {
-        chunkybuffer[f].reset(allocate_or_fail<uint8_t>(pixels, "chunky buffer"));
+        chunkybuffer[f].reset(allocate_buffer<uint8_t>(pixels, "chunky buffer"));
     }
     iteration = 0;
     if (fields_are_independent()) {
         reduce_fields_side_by_side();
         ++iteration;
     }
-    for (int i = iteration; i < settings().error_iters; ++i) {
-        if (s.verbose && s.error_iters > 1) say("error iteration %d... \n", i);
+    for (int i = iteration; i < s.error_iters; ++i) {
+        if (log.verbose() && s.error_iters > 1) log.say("error iteration %d... \n", i);
         if (error_unit) error_unit->set_iteration(static_cast<int16_t>(i), static_cast<int16_t>(s.error_iters));
         for (int f = 0; f < field_count; ++f) {
-            if (error_unit) error_unit->begin_field(static_cast<int16_t>(f));
+            if (error_unit) {
+                error_unit->begin_field(static_cast<int16_t>(f));
+                if (log.verbose()) log.say("field error magnitude: %.4f\n", error_unit->magnitude);
+            }
             const double fields_done = static_cast<double>(i * field_count + f);
             const double fields_in_all = static_cast<double>(s.error_iters * field_count);
-            const ProgressStage this_field(fields_done / fields_in_all, (fields_done + 1) / fields_in_all);
+            const Log::Stage this_field(log, fields_done / fields_in_all, (fields_done + 1) / fields_in_all);
             reduce_field(chunkybuffer[f].get(), palettebuffer[f].get(), f);
-            if (stop_requested()) return false;
-            report_progress(static_cast<double>(i * field_count + f + 1) / (s.error_iters * field_count));
+            if (log.stop_requested()) return false;
+            log.progress(static_cast<double>(i * field_count + f + 1) / (s.error_iters * field_count));
         }
         if (s.method == eye_search_method && i == s.error_iters - 1) search_for_the_eye();
         if (s.diagnostics) run_diagnostics();
@@ -88,21 +91,24 @@ bool TSLImage::convert() {
 // Method 7's last step, before the last iteration's diagnostics so that they
 // show the finished screen.
 void TSLImage::search_for_the_eye() {
-    const ConversionSettings& s = settings();
-    if (s.verbose) say_line("searching pixels and palettes for the eye...");
+    const ConversionSettings& s = settings;
+    if (log.verbose()) log.line("searching pixels and palettes for the eye...");
     EyeSearchSettings search;
+    search.pct = s.pct_table;
+    search.dpt = s.dpt_table;
+    search.shared_bitmap = s.fieldmode == shared_bitmap_mode;
     search.samples_per_degree = s.samples_per_degree;
     const EyeSearchReport report = tsl::search_for_the_eye(*this, search);
-    if (s.verbose) {
-        say("eye error %.1f -> %.1f: %d pixel passes, %lld pixel changes, %lld entry moves\n", report.first_cost,
+    if (log.verbose()) {
+        log.say("eye error %.1f -> %.1f: %d pixel passes, %lld pixel changes, %lld entry moves\n", report.first_cost,
                     report.last_cost, report.pixel_passes, static_cast<long long>(report.pixel_changes),
                     static_cast<long long>(report.entry_moves));
     }
 }
 
 bool TSLImage::fields_are_independent() const {
-    const ConversionSettings& s = settings();
-    return field_count == 2 && s.error_iters == 1 && s.error_type != field_feedback && !s.diagnostics && !s.verbose &&
+    const ConversionSettings& s = settings;
+    return field_count == 2 && s.error_iters == 1 && s.error_type != field_feedback && !s.diagnostics && !log.verbose() &&
            direct_sampling_method(s.method);
 }
 
@@ -126,11 +132,8 @@ void TSLImage::reduce_fields_side_by_side() {
         second_error->begin_field(1);
     }
 
-    const ConversionContext context = current_conversion_context();
     auto reduce_second = [&] {
-        const ContextBinding in_this_conversion(context);
-        second_reduce->reduce(chunkybuffer[1].get(), palettebuffer[1].get(), settings().pct_table,
-                              settings().dpt_table);
+        second_reduce->reduce(chunkybuffer[1].get(), palettebuffer[1].get(), settings.pct_table, settings.dpt_table);
     };
     std::thread second;
     try {
@@ -157,7 +160,7 @@ void TSLImage::reduce_field(uint8_t* chunky, uint16_t* palette, int field) {
     create_interlace_unit(field);
     create_dither_unit(field);
     create_reduce_unit(field);
-    reduce_unit->reduce(chunky, palette, settings().pct_table, settings().dpt_table);
+    reduce_unit->reduce(chunky, palette, settings.pct_table, settings.dpt_table);
 }
 
 }  // namespace tsl

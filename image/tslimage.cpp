@@ -1,6 +1,6 @@
 #include "image/tslimage.h"
 
-#include "base/console.h"
+#include "base/allocation.h"
 #include "base/settings.h"
 #include "diag/diagnostic_unit.h"
 #include "reduce/reduce_unit.h"
@@ -12,12 +12,14 @@
 namespace tsl {
 
 std::unique_ptr<uint16_t[]> allocate_field_buffer(int32_t words, const char* what) {
-    return std::unique_ptr<uint16_t[]>(allocate_or_fail<uint16_t>(static_cast<size_t>(words) + spare_words, what));
+    return std::unique_ptr<uint16_t[]>(allocate_buffer<uint16_t>(static_cast<size_t>(words) + spare_words, what));
 }
 
-TSLImage::TSLImage(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
-                   int32_t nskips, int32_t field_count)
-    : source_path(std::move(source_path)),
+TSLImage::TSLImage(const ConversionSettings& settings, Log& log, std::string source_path, int32_t xsize,
+                   int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips, int32_t field_count)
+    : settings(settings),
+      log(log),
+      source_path(std::move(source_path)),
       nskips(nskips),
       npalettes(npalettes),
       colours_per_line(static_cast<int16_t>(npalettes * palette_size)),
@@ -35,7 +37,7 @@ TSLImage::TSLImage(std::string source_path, int32_t xsize, int32_t ysize, int32_
     }
     // In shared-bitmap mode the second field's palettes are derived from the
     // first; the file needs them even when no conversion runs.
-    if (settings().fieldmode == shared_bitmap_mode && field_count == 1) {
+    if (settings.fieldmode == shared_bitmap_mode && field_count == 1) {
         palettebuffer[1] = allocate_field_buffer(palettebuffer_words, "palettebuffer");
     }
 }
@@ -64,15 +66,15 @@ const uint8_t* TSLImage::source_rgb() {
     return source_rgb_.data();
 }
 
-TSLImage_std_sgl::TSLImage_std_sgl(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth,
-                                   int32_t npalettes, int32_t nskips)
-    : TSLImage(std::move(source_path), xsize, ysize, depth, npalettes, nskips, 1) {}
+TSLImage_std_sgl::TSLImage_std_sgl(const ConversionSettings& settings, Log& log, std::string source_path,
+                                   int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips)
+    : TSLImage(settings, log, std::move(source_path), xsize, ysize, depth, npalettes, nskips, 1) {}
 
 TSLImage_std_sgl::~TSLImage_std_sgl() = default;
 
-TSLImage_std_dual::TSLImage_std_dual(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth,
-                                     int32_t npalettes, int32_t nskips)
-    : TSLImage(std::move(source_path), xsize, ysize, depth, npalettes, nskips, 2) {}
+TSLImage_std_dual::TSLImage_std_dual(const ConversionSettings& settings, Log& log, std::string source_path,
+                                     int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips)
+    : TSLImage(settings, log, std::move(source_path), xsize, ysize, depth, npalettes, nskips, 2) {}
 
 TSLImage_std_dual::~TSLImage_std_dual() = default;
 

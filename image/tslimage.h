@@ -12,6 +12,9 @@
 
 namespace tsl {
 
+struct ConversionSettings;
+class Log;
+
 class DitherUnit;
 class InterlaceUnit;
 class ErrorUnit;
@@ -30,8 +33,9 @@ inline constexpr int spare_words = 4;
 
 class TSLImage {
 public:
-    TSLImage(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
-             int32_t nskips, int32_t field_count);
+    // The settings and log are the conversion's: they must outlive the image.
+    TSLImage(const ConversionSettings& settings, Log& log, std::string source_path, int32_t xsize, int32_t ysize,
+             int32_t depth, int32_t npalettes, int32_t nskips, int32_t field_count);
     virtual ~TSLImage();
     TSLImage(const TSLImage&) = delete;
     TSLImage& operator=(const TSLImage&) = delete;
@@ -79,6 +83,10 @@ public:
     // made from source_bitmap on first use.
     const uint8_t* source_rgb();
 
+    // What the conversion of this screen reads and where it reports.
+    const ConversionSettings& settings;
+    Log& log;
+
     Bitmap source_bitmap;
     Bitmap work_bitmap;
     std::unique_ptr<uint8_t[]> pfm_mask;
@@ -115,19 +123,20 @@ private:
 
 class TSLImage_std_sgl : public TSLImage {
 public:
-    TSLImage_std_sgl(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
-                     int32_t nskips);
+    TSLImage_std_sgl(const ConversionSettings& settings, Log& log, std::string source_path, int32_t xsize,
+                     int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips);
     ~TSLImage_std_sgl() override;
 };
 
 class TSLImage_std_dual : public TSLImage {
 public:
-    TSLImage_std_dual(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
-                      int32_t nskips);
+    TSLImage_std_dual(const ConversionSettings& settings, Log& log, std::string source_path, int32_t xsize,
+                      int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips);
     ~TSLImage_std_dual() override;
 };
 
-// Allocates a field buffer of `words` words plus the spare words, cleared.
+// Allocates a field buffer of `words` words plus the spare words, cleared
+// (throws AllocationFailure naming `what`).
 std::unique_ptr<uint16_t[]> allocate_field_buffer(int32_t words, const char* what);
 
 }  // namespace tsl

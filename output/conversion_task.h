@@ -1,9 +1,9 @@
 #pragma once
-// One conversion task, from its source to the picture file: load, bring to
-// the screen's size, convert, format. It reads the settings and writes its
-// messages through this thread's bindings (base/settings.h,
-// base/messages.h), so that tsl5 prints exactly what it always printed and
-// a program running conversions side by side gives each its own.
+// One conversion, from its source to the picture file: load, bring to the
+// screen's size, convert, format. Everything it reads comes in through its
+// parameters and everything it says goes to the log it is handed, so that
+// conversions with different settings can run side by side in one process;
+// a failure comes back as a value, and the process goes on.
 
 #include <cstdint>
 #include <memory>
@@ -13,33 +13,50 @@
 namespace tsl {
 
 class TSLImage;
-class MessageSink;
+class Log;
 struct ConversionSettings;
 
-// The source type of an input name: 0 JPEG, 1 TARGA, 2 PNG, -(n+1) for test
-// card n; `known` is false for a name of no known kind. Prints the test-card line.
-int32_t source_type_of(const std::string& source_path, bool& known);
-
-// The screen image the settings ask for, or nothing when it cannot be had.
-std::unique_ptr<TSLImage> create_screen_image(const std::string& source_path);
-
-// What a conversion kept in memory: the picture file, and the source as
-// the converter saw it (top-down RGB at the screen size).
-struct ConvertedPicture {
-    std::vector<uint8_t> file;
-    std::vector<uint8_t> source_rgb;
+enum class ConversionError {
+    none,
+    bad_input,      // the source cannot be read or named, or its crop does not fit
+    cannot_write,   // the picture file or a diagnostic picture could not be written
+    out_of_memory,  // a buffer could not be had
+    stopped,        // the log asked the conversion to stop
 };
 
-// Runs one task on the image library, which the caller has opened. The
-// file goes to `output_path`, or, with `in_memory`, there instead (the
-// messages name `output_path` all the same). True when converted.
-bool run_task(const std::string& source_path, const std::string& output_path, ConvertedPicture* in_memory);
+// What a conversion gives back: the picture file and the source as the
+// converter saw it (top-down RGB at the screen size) when kept in memory,
+// or the error and its one-line message.
+struct ConversionResult {
+    ConversionError error = ConversionError::none;
+    // The line the log was given for the failure ("error reading source
+    // image!"), or for a buffer that could not be had the line a program
+    // prints for it ("error - could not allocate memory for framebuffer!"),
+    // which the log was not given.
+    std::string message;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> source_rgb;
 
-// A conversion handed its own settings and sink, on this thread: the
-// settings must ask for no diagnostics (they write files in the current
-// folder), and the image library must be open. An empty file when the
-// task failed or was stopped (the sink has the messages).
-ConvertedPicture convert_picture(ConversionSettings& settings, MessageSink& sink, const std::string& source_path,
-                                 const std::string& output_name);
+    bool ok() const { return error == ConversionError::none; }
+};
+
+// Where the picture file goes.
+enum class FileDestination { to_path, in_memory };
+
+// The source type of an input name: 0 JPEG, 1 TARGA, 2 PNG, -(n+1) for test
+// card n; `known` is false for a name of no known kind. Says the test-card line.
+int32_t source_type_of(const std::string& source_path, bool& known, Log& log);
+
+// The screen image the settings ask for (throws AllocationFailure when it cannot be had).
+std::unique_ptr<TSLImage> create_screen_image(const ConversionSettings& settings, Log& log,
+                                              const std::string& source_path);
+
+// Runs one conversion of `source_path` (a picture file or a test card's
+// name). The file goes to `output_path`, or stays in the result (the
+// messages name `output_path` all the same). Diagnostics, when the settings
+// ask for them, write their pictures in the current folder. Opens the image
+// library when it is not open, and leaves it open.
+ConversionResult convert_picture(const ConversionSettings& settings, Log& log, const std::string& source_path,
+                                 const std::string& output_path, FileDestination destination);
 
 }  // namespace tsl

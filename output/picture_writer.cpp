@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/console.h"
-#include "base/messages.h"
+#include "base/allocation.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "output/file_replace.h"
@@ -49,8 +49,8 @@ private:
     size_t flags_position_ = 4;
 };
 
-void verbose_line(const char* text) {
-    if (settings().verbose) say_line(text);
+void verbose_line(Log& log, const char* text) {
+    if (log.verbose()) log.line(text);
 }
 
 FieldSections PictureFormatter::field(int f) const {
@@ -80,12 +80,12 @@ void PictureFormatter::put_raw(const uint16_t* words, size_t count) {
 }
 
 bool PictureFormatter::put_compressed_first(const FieldSections& first) {
-    verbose_line("compressing bitmap 1...");
-    const size_t bitmap = compress_bitmap(first.bitmap, bitmap_words_, out_ + position_, image_.verify_output);
+    verbose_line(image_.log, "compressing bitmap 1...");
+    const size_t bitmap = compress_bitmap(first.bitmap, bitmap_words_, out_ + position_, image_.verify_output, image_.log);
     if (bitmap == 0) return false;
     position_ += bitmap;
-    verbose_line("compressing palette 1...");
-    const size_t palette = compress_palette(first.palette, out_ + position_, palette_words_, image_.verify_output);
+    verbose_line(image_.log, "compressing palette 1...");
+    const size_t palette = compress_palette(first.palette, out_ + position_, palette_words_, image_.verify_output, image_.log);
     if (palette == 0) return false;
     position_ += palette;
     return true;
@@ -98,15 +98,15 @@ void xor_words(const uint16_t* a, const uint16_t* b, uint16_t* result, size_t co
 bool PictureFormatter::put_compressed_second(const FieldSections& first, const FieldSections& second,
                                              uint16_t* bitmap_delta, uint16_t* palette_delta) {
     uint8_t* at = out_ + position_;
-    verbose_line("compressing bitmap 2...");
-    const size_t full_bitmap = compress_bitmap(second.bitmap, bitmap_words_, at, image_.verify_output);
+    verbose_line(image_.log, "compressing bitmap 2...");
+    const size_t full_bitmap = compress_bitmap(second.bitmap, bitmap_words_, at, image_.verify_output, image_.log);
     if (full_bitmap == 0) return false;
-    verbose_line("compressing deltas...");
+    verbose_line(image_.log, "compressing deltas...");
     xor_words(first.bitmap, second.bitmap, bitmap_delta, bitmap_words_);
-    const size_t delta_bitmap = compress_bitmap(bitmap_delta, bitmap_words_, at + full_bitmap, image_.verify_output);
+    const size_t delta_bitmap = compress_bitmap(bitmap_delta, bitmap_words_, at + full_bitmap, image_.verify_output, image_.log);
     if (delta_bitmap == 0) return false;
     if (delta_bitmap < full_bitmap) {
-        verbose_line("adopting deltas...");
+        verbose_line(image_.log, "adopting deltas...");
         std::memmove(at, at + full_bitmap, delta_bitmap);
         out_[flags_position_] &= static_cast<uint8_t>(~flag_full_second_bitmap);
         position_ += delta_bitmap;
@@ -115,13 +115,13 @@ bool PictureFormatter::put_compressed_second(const FieldSections& first, const F
     }
 
     at = out_ + position_;
-    verbose_line("compressing palette 2...");
-    const size_t full_palette = compress_palette(second.palette, at, palette_words_, false);
-    verbose_line("compressing deltas...");
+    verbose_line(image_.log, "compressing palette 2...");
+    const size_t full_palette = compress_palette(second.palette, at, palette_words_, false, image_.log);
+    verbose_line(image_.log, "compressing deltas...");
     xor_words(first.palette, second.palette, palette_delta, palette_words_);
-    const size_t delta_palette = compress_palette(palette_delta, at + full_palette, palette_words_, false);
+    const size_t delta_palette = compress_palette(palette_delta, at + full_palette, palette_words_, false, image_.log);
     if (delta_palette < full_palette) {
-        verbose_line("adopting deltas...");
+        verbose_line(image_.log, "adopting deltas...");
         std::memmove(at, at + full_palette, delta_palette);
         out_[flags_position_] &= static_cast<uint8_t>(~flag_full_second_palette);
         position_ += delta_palette;
@@ -152,15 +152,15 @@ bool PictureFormatter::format(bool two_fields, uint16_t* bitmap_delta, uint16_t*
     return put_compressed_second(first, second, bitmap_delta, palette_delta);
 }
 
-bool write_file(const std::string& path, const uint8_t* data, size_t length) {
+bool write_file(const std::string& path, const uint8_t* data, size_t length, Log& log) {
     FileReplacement file;
     if (!file.open(path)) {
-        say("error creating output file! [%s]\n", path.c_str());
+        log.say("error creating output file! [%s]\n", path.c_str());
         return false;
     }
-    if (settings().verbose) say("writing output file [%s]\n", path.c_str());
+    if (log.verbose()) log.say("writing output file [%s]\n", path.c_str());
     if (!file.write_all_and_commit(data, length)) {
-        say("error writing output file! check disk space... [%s]\n", path.c_str());
+        log.say("error writing output file! check disk space... [%s]\n", path.c_str());
         return false;
     }
     return true;
@@ -169,21 +169,21 @@ bool write_file(const std::string& path, const uint8_t* data, size_t length) {
 }  // namespace
 
 bool TSLImage::write_output(const std::string& path, std::vector<uint8_t>* file_in_memory) {
-    const ConversionSettings& s = settings();
+    const ConversionSettings& s = settings;
     const bool two_fields = field_count >= 2 || s.fieldmode == shared_bitmap_mode;
-    if (s.verbose) say("formatting data for output [%s]\n", path.c_str());
+    if (log.verbose()) log.say("formatting data for output [%s]\n", path.c_str());
 
     const size_t palette_words = static_cast<size_t>(palettebuffer_words - nskips * palette_size);
     // The formatter writes the file from the front and reads back only what it
     // wrote, and the deltas are worked out whole before they are read (their
     // spare words are cleared as every buffer's are): the rest needs no
     // clearing, and pages never written are never taken.
-    file_buffer.reset(allocate_uncleared_or_fail<uint8_t>(
+    file_buffer.reset(allocate_uncleared_buffer<uint8_t>(
         8 * (static_cast<size_t>(framebuffer_words) + palette_words), "file buffer"));
-    std::unique_ptr<uint16_t[]> bitmap_delta(allocate_uncleared_or_fail<uint16_t>(
+    std::unique_ptr<uint16_t[]> bitmap_delta(allocate_uncleared_buffer<uint16_t>(
         static_cast<size_t>(framebuffer_words) + spare_words, "bitmap delta"));
     std::unique_ptr<uint16_t[]> palette_delta(
-        allocate_uncleared_or_fail<uint16_t>(palette_words + spare_words, "palette delta"));
+        allocate_uncleared_buffer<uint16_t>(palette_words + spare_words, "palette delta"));
     std::fill_n(bitmap_delta.get() + framebuffer_words, spare_words, uint16_t{0});
     std::fill_n(palette_delta.get() + palette_words, spare_words, uint16_t{0});
 
@@ -193,15 +193,15 @@ bool TSLImage::write_output(const std::string& path, std::vector<uint8_t>* file_
     bitmap_delta.reset();
     palette_delta.reset();
 
-    if (!s.quiet) say("creating output file [%s]\n", path.c_str());
+    if (!log.quiet()) log.say("creating output file [%s]\n", path.c_str());
     bool result = false;
     if (!formatted || file_length == 0) {
-        say_line("error formatting output file!");
+        log.line("error formatting output file!");
     } else if (file_in_memory != nullptr) {
         file_in_memory->assign(file_buffer.get(), file_buffer.get() + file_length);
         result = true;
     } else {
-        result = write_file(path, file_buffer.get(), static_cast<size_t>(file_length));
+        result = write_file(path, file_buffer.get(), static_cast<size_t>(file_length), log);
     }
     file_buffer.reset();
     file_length = 0;

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "base/console.h"
-#include "base/messages.h"
-#include "base/settings.h"
+#include "base/allocation.h"
+#include "base/log.h"
 
 namespace tsl {
 
@@ -122,7 +121,7 @@ Code read_code(const uint8_t* code) {
 }
 
 template <typename Unit>
-bool verify(const uint8_t* section, const Unit* units, size_t count) {
+bool verify(const uint8_t* section, const Unit* units, size_t count, Log& log) {
     const size_t unit_size = sizeof(Unit);
     const size_t size_in = count * unit_size;
     const unsigned codes = section[0] << 8 | section[1];
@@ -134,7 +133,7 @@ bool verify(const uint8_t* section, const Unit* units, size_t count) {
         const char* form = code.is_run ? "run" : "block";
         const size_t next = offset + code.count * unit_size;
         if (next > size_in) {
-            say("overrun failure @ [%s] code=%u, offset=%zu, runsize=%zu, overrun=%zu\n", form, i, offset,
+            log.say("overrun failure @ [%s] code=%u, offset=%zu, runsize=%zu, overrun=%zu\n", form, i, offset,
                         code.count, next - size_in);
             offset = next;
             break;
@@ -143,9 +142,9 @@ bool verify(const uint8_t* section, const Unit* units, size_t count) {
         for (size_t r = 0; r < code.count; ++r) {
             const Unit decoded = get_unit<Unit>(body + (code.is_run ? 0 : r * unit_size));
             if (decoded != expected[r]) {
-                say("chksum failure @ [%s] code=%u, offset=%zu, runsize=%zu, runpos=%zu\n", form, i, offset,
+                log.say("chksum failure @ [%s] code=%u, offset=%zu, runsize=%zu, runpos=%zu\n", form, i, offset,
                             code.count, r);
-                say("error - decompression verify failed checksum: sizein=%zu, sizeout=%zu\n", size_in, offset);
+                log.say("error - decompression verify failed checksum: sizein=%zu, sizeout=%zu\n", size_in, offset);
                 return false;
             }
         }
@@ -153,7 +152,7 @@ bool verify(const uint8_t* section, const Unit* units, size_t count) {
         offset = next;
     }
     if (offset != size_in) {
-        say("error - decompression verify failed bounds: sizein=%zu, sizeout=%zu\n", size_in, offset);
+        log.say("error - decompression verify failed bounds: sizein=%zu, sizeout=%zu\n", size_in, offset);
         return false;
     }
     return true;
@@ -169,10 +168,12 @@ size_t encode_words(const uint16_t* units, size_t count, uint8_t* dest) {
     return encode(units, count, palette_pending_limit, dest);
 }
 
-bool verify_bytes(const uint8_t* section, const uint8_t* units, size_t count) { return verify(section, units, count); }
+bool verify_bytes(const uint8_t* section, const uint8_t* units, size_t count, Log& log) {
+    return verify(section, units, count, log);
+}
 
-bool verify_words(const uint8_t* section, const uint16_t* units, size_t count) {
-    return verify(section, units, count);
+bool verify_words(const uint8_t* section, const uint16_t* units, size_t count, Log& log) {
+    return verify(section, units, count, log);
 }
 
 void reorder_planes(const uint16_t* framebuffer, size_t words, uint8_t* bytes) {
@@ -187,19 +188,19 @@ void reorder_planes(const uint16_t* framebuffer, size_t words, uint8_t* bytes) {
     }
 }
 
-size_t compress_bitmap(const uint16_t* framebuffer, size_t words, uint8_t* dest, bool verify_section) {
-    std::unique_ptr<uint8_t[]> reordered(allocate_or_fail<uint8_t>(words * 2 + 8, "reformat buffer"));
+size_t compress_bitmap(const uint16_t* framebuffer, size_t words, uint8_t* dest, bool verify_section, Log& log) {
+    std::unique_ptr<uint8_t[]> reordered(allocate_buffer<uint8_t>(words * 2 + 8, "reformat buffer"));
     reorder_planes(framebuffer, words, reordered.get());
     const size_t length = encode_bytes(reordered.get(), words * 2, dest);
     if (!verify_section) return length;
-    if (settings().verbose) say_line("verifying...");
-    return verify_bytes(dest, reordered.get(), words * 2) ? length : 0;
+    if (log.verbose()) log.line("verifying...");
+    return verify_bytes(dest, reordered.get(), words * 2, log) ? length : 0;
 }
 
-size_t compress_palette(const uint16_t* words, uint8_t* dest, size_t count, bool verify_section) {
+size_t compress_palette(const uint16_t* words, uint8_t* dest, size_t count, bool verify_section, Log& log) {
     const size_t length = encode_words(words, count, dest);
     if (!verify_section) return length;
-    return verify_words(dest, words, count) ? length : 0;
+    return verify_words(dest, words, count, log) ? length : 0;
 }
 
 }  // namespace tsl

@@ -13,6 +13,8 @@
 
 namespace tsl {
 
+class Log;
+
 inline constexpr size_t bitmap_pending_limit = 32000;  // bytes
 inline constexpr size_t palette_pending_limit = 16000;  // words
 
@@ -23,18 +25,18 @@ size_t encode_bytes(const uint8_t* units, size_t count, uint8_t* dest);
 size_t encode_words(const uint16_t* units, size_t count, uint8_t* dest);
 
 // Decodes the section at `section` and compares it with the units it was made
-// from, printing the details of the first difference. True when they agree.
-bool verify_bytes(const uint8_t* section, const uint8_t* units, size_t count);
-bool verify_words(const uint8_t* section, const uint16_t* units, size_t count);
+// from, saying the details of the first difference. True when they agree.
+bool verify_bytes(const uint8_t* section, const uint8_t* units, size_t count, Log& log);
+bool verify_words(const uint8_t* section, const uint16_t* units, size_t count, Log& log);
 
 // The framebuffer reordered plane by plane (all plane-0 words, then plane 1,
 // 2 and 3), each word big-endian: the bytes a bitmap section codes.
 void reorder_planes(const uint16_t* framebuffer, size_t words, uint8_t* bytes);
 
 // A compressed bitmap section of `words` framebuffer words; 0 when verification failed.
-size_t compress_bitmap(const uint16_t* framebuffer, size_t words, uint8_t* dest, bool verify);
+size_t compress_bitmap(const uint16_t* framebuffer, size_t words, uint8_t* dest, bool verify, Log& log);
 
 // A compressed palette section of `count` words; 0 when verification failed.
-size_t compress_palette(const uint16_t* words, uint8_t* dest, size_t count, bool verify);
+size_t compress_palette(const uint16_t* words, uint8_t* dest, size_t count, bool verify, Log& log);
 
 }  // namespace tsl

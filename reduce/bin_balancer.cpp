@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/console.h"
-#include "base/messages.h"
+#include "base/allocation.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "units/error_unit.h"
 
@@ -23,15 +23,15 @@ ReduceUnit_3_BIN_BALANCER::ReduceUnit_3_BIN_BALANCER(TSLImage& image, int field,
     : ReduceUnit_INDIRECT_ANALYTICAL(image, field),
       bin_count(colours_per_line * height),
       quality(quality) {
-    say("ps: %d, nb: %d\n", colours_per_line, bin_count);
-    bins_.reset(allocate_or_fail<Bin>(static_cast<size_t>(bin_count), "colour reduction bins"));
+    log.say("ps: %d, nb: %d\n", colours_per_line, bin_count);
+    bins_.reset(allocate_buffer<Bin>(static_cast<size_t>(bin_count), "colour reduction bins"));
     // only the first `count` references of a bin and links of a pixel are ever read
-    refs_.reset(allocate_uncleared_or_fail<Reference>(static_cast<size_t>(bin_count) * max_pixel_references,
+    refs_.reset(allocate_uncleared_buffer<Reference>(static_cast<size_t>(bin_count) * max_pixel_references,
                                                       "colour reduction bins"));
     candidates_.reset(
-        allocate_uncleared_or_fail<int32_t>(size_t{pixel_count} * max_links_per_pixel, "pixel records"));
+        allocate_uncleared_buffer<int32_t>(size_t{pixel_count} * max_links_per_pixel, "pixel records"));
     reference_of_.reset(
-        allocate_uncleared_or_fail<int16_t>(size_t{pixel_count} * max_links_per_pixel, "pixel records"));
+        allocate_uncleared_buffer<int16_t>(size_t{pixel_count} * max_links_per_pixel, "pixel records"));
 }
 
 ReduceUnit_3_BIN_BALANCER::~ReduceUnit_3_BIN_BALANCER() = default;
@@ -44,9 +44,9 @@ void ReduceUnit_3_BIN_BALANCER::build_palettes() {
 }
 
 void ReduceUnit_3_BIN_BALANCER::prepare() {
-    if (settings().verbose) {
+    if (log.verbose()) {
         const bool high = quality == BalanceQuality::high;
-        say("reducing field %d of %d / method %d (balancing solver / Q:%s)...\n", field, field_count,
+        log.say("reducing field %d of %d / method %d (balancing solver / Q:%s)...\n", field, field_count,
                     high ? 6 : 3, high ? "HIGH" : "LOW");
     }
     std::fill(bins_.get(), bins_.get() + bin_count, Bin{0, 0});
@@ -180,26 +180,26 @@ bool ReduceUnit_3_BIN_BALANCER::balance_step() {
 }
 
 void ReduceUnit_3_BIN_BALANCER::balance() {
-    const bool verbose = settings().verbose;
+    const bool verbose = log.verbose();
     int cycle = 1;
     if (verbose) {
-        say_line("iteratively reducing bins...");
-        say("\riteration %2d", cycle);
-        std::fflush(stdout);
+        log.line("iteratively reducing bins...");
+        log.say("\riteration %2d", cycle);
+        log.flush();
     }
     compute_all_sums();
     while (true) {
         if (cycle == 1 || quality == BalanceQuality::low) {
             for (int32_t b = 0; b < bin_count; ++b) update_bin_cost(b);
         }
-        if (balance_step() || stop_requested()) break;  // a stopped conversion's result is not used
+        if (balance_step() || log.stop_requested()) break;  // a stopped conversion's result is not used
         ++cycle;
         if (verbose) {
-            say("\riteration %2d", cycle);
-            std::fflush(stdout);
+            log.say("\riteration %2d", cycle);
+            log.flush();
         }
     }
-    if (verbose) say("\n");
+    if (verbose) log.say("\n");
 }
 
 void ReduceUnit_3_BIN_BALANCER::bins_to_palette() {
@@ -228,18 +228,18 @@ void ReduceUnit_3_BIN_BALANCER::bins_to_palette() {
 }
 
 void ReduceUnit_3_BIN_BALANCER::remap_pixels() {
-    const ConversionSettings& s = settings();
+    const ConversionSettings& s = settings;
     const bool later_field_pass = field != 0 || iteration != 0;
     if (static_cast<uint32_t>(s.error_type) == field_feedback && s.error_iters > 1 && later_field_pass) {
         remap_preassigned();
         return;
     }
-    if (s.verbose) say_line("remapping pixels using best match...");
+    if (log.verbose()) log.line("remapping pixels using best match...");
     remap_best_match();
 }
 
 void ReduceUnit_3_BIN_BALANCER::remap_preassigned() {
-    if (settings().verbose) say_line("remapping pixels using preassigned indices...");
+    if (log.verbose()) log.line("remapping pixels using preassigned indices...");
     for (uint32_t pixel = 0; pixel < pixel_count; ++pixel) {
         if (link_count[pixel] <= 0) continue;
         const uint8_t slot = bins_[candidates_[size_t{pixel} * max_links_per_pixel]].slot;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "base/messages.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "units/error_unit.h"
 
@@ -44,8 +44,8 @@ void ReduceUnit_DIRECT_SAMPLING::remap_pixels() {
 }
 
 void ReduceUnit_DIRECT_SAMPLING::print_method_line(int method, const char* name) const {
-    if (settings().verbose) {
-        say("reducing field %d of %d / method %d (%s)...\n", field, field_count, method, name);
+    if (log.verbose()) {
+        log.say("reducing field %d of %d / method %d (%s)...\n", field, field_count, method, name);
     }
 }
 

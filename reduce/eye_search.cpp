@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/settings.h"
 #include "image/eye_model.h"
 #include "image/tslimage.h"
 #include "reduce/eye_search_state.h"
@@ -13,14 +12,14 @@ namespace tsl {
 EyeSearch::EyeSearch(TSLImage& image, const EyeSearchSettings& settings)
     : image_(image),
       settings_(settings),
-      shown_(image.depth, tsl::settings().fieldmode == shared_bitmap_mode, image.field_count),
+      shown_(image.depth, settings.shared_bitmap, image.field_count),
       width_(image.xsize / pixels_per_group * pixels_per_group),
       rows_(image.ysize - first_row),
       xsize_(image.xsize),
       bitmaps_(image.field_count),
       cpl_(image.colours_per_line),
-      pct_(tsl::settings().pct_table),
-      dpt_(tsl::settings().dpt_table) {
+      pct_(settings.pct),
+      dpt_(settings.dpt) {
     for (int f = 0; f < bitmaps_; ++f) {
         palette_[f] = image.palettebuffer[f].get();
         chunky_[f] = image.chunkybuffer[f].get();

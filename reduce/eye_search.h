@@ -15,6 +15,10 @@ namespace tsl {
 class TSLImage;
 
 struct EyeSearchSettings {
+    // The screen's line tables, and whether its two fields share one bitmap.
+    const int8_t* pct = nullptr;
+    const uint16_t* dpt = nullptr;
+    bool shared_bitmap = false;
     double samples_per_degree = 16.0;
     // The weight of the flicker term against the picture's error.
     double flicker_weight = 0.3;

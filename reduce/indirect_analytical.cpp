@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/console.h"
+#include "base/allocation.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "image/perception_mask.h"
 #include "units/error_unit.h"
@@ -12,10 +13,10 @@ namespace tsl {
 
 ReduceUnit_INDIRECT_ANALYTICAL::ReduceUnit_INDIRECT_ANALYTICAL(TSLImage& image, int field)
     : ReduceUnit(image, field), pixel_count(static_cast<uint32_t>(width) * static_cast<uint32_t>(height)) {
-    float_mask.reset(allocate_or_fail<float>(pixel_count, "float mask"));
-    wanted.reset(allocate_or_fail<ChannelColour>(pixel_count, "pixel records"));
-    dithered.reset(allocate_or_fail<ChannelColour>(pixel_count, "pixel records"));
-    link_count.reset(allocate_or_fail<int16_t>(pixel_count, "pixel records"));
+    float_mask.reset(allocate_buffer<float>(pixel_count, "float mask"));
+    wanted.reset(allocate_buffer<ChannelColour>(pixel_count, "pixel records"));
+    dithered.reset(allocate_buffer<ChannelColour>(pixel_count, "pixel records"));
+    link_count.reset(allocate_buffer<int16_t>(pixel_count, "pixel records"));
 }
 
 ReduceUnit_INDIRECT_ANALYTICAL::~ReduceUnit_INDIRECT_ANALYTICAL() = default;
@@ -24,7 +25,7 @@ void ReduceUnit_INDIRECT_ANALYTICAL::prepare_pixels() {
     std::fill(link_count.get(), link_count.get() + pixel_count, int16_t{0});
     std::fill(wanted.get(), wanted.get() + pixel_count, ChannelColour{0, 0, 0});
     std::fill(dithered.get(), dithered.get() + pixel_count, ChannelColour{0, 0, 0});
-    const ConversionSettings& s = settings();
+    const ConversionSettings& s = settings;
     const std::array<float, 256> weights = perception_weights(s.pfm_gamma, s.pfm_influence);
     for (uint32_t i = 0; i < pixel_count; ++i) {
         // without a mask (it is made for every method that uses this base) every pixel weighs alike
@@ -62,13 +63,10 @@ void ReduceUnit_INDIRECT_ANALYTICAL::remap_best_match() {
     }
 }
 
-bool ReduceUnit_INDIRECT_ANALYTICAL::verbose_output() { return settings().verbose; }
-
 void ReduceUnit_INDIRECT_ANALYTICAL::warn_full_entry(bool& printed) {
     if (printed) return;
     printed = true;
-    std::fflush(stdout);
-    std::fprintf(stderr,
+    log.warning_say(
                  "error - number of possible pixel references per colour has exceeded fixed limit of (%d)\n"
                  "\tthis will cause some pixel positions to remain unprocessed and will display incorrect colours\n"
                  "\teither uses more colour changes per scan to reduce the pixel->colour refcount\n"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "base/messages.h"
+#include "base/log.h"
 #include "reduce/reduce_unit.h"
 
 namespace tsl {
@@ -51,8 +51,7 @@ protected:
     void remap_best_match();
 
     // Prints the five-line warning for a full entry, once per `printed` flag.
-    static void warn_full_entry(bool& printed);
-    static bool verbose_output();
+    void warn_full_entry(bool& printed);
 
     double pixel_weight(int16_t x, int16_t y) const { return float_mask[static_cast<size_t>(y) * width + x]; }
 
@@ -79,14 +78,14 @@ void ReduceUnit_INDIRECT_ANALYTICAL::sample_and_link(LinkFunction link) {
 
 template <typename AddLink>
 void ReduceUnit_INDIRECT_ANALYTICAL::link_pixels_to_entries(AddLink add) {
-    const bool verbose = verbose_output();
-    if (verbose) say_line("generating colour bins...");
+    const bool verbose = log.verbose();
+    if (verbose) log.line("generating colour bins...");
     int max_refs = 0;
     sample_and_link([&](uint32_t pixel, int32_t entry, int slot) {
         const int count = add(pixel, entry, slot);
         if (count > max_refs) max_refs = count;
     });
-    if (verbose) say("max pixel refs per bin = %d\n", max_refs);
+    if (verbose) log.say("max pixel refs per bin = %d\n", max_refs);
 }
 
 }  // namespace tsl

@@ -13,7 +13,7 @@
 namespace tsl {
 
 std::unique_ptr<ReduceUnit> TSLImage::new_reduce_unit(int field) {
-    switch (static_cast<uint32_t>(settings().method)) {
+    switch (static_cast<uint32_t>(settings.method)) {
         case 1: return std::make_unique<ReduceUnit_1_SCAN_SUBDIVISION>(*this, field);
         case 2: return std::make_unique<ReduceUnit_2_LCG>(*this, field);
         case 3: return std::make_unique<ReduceUnit_3_BIN_BALANCER>(*this, field, BalanceQuality::low);

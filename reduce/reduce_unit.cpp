@@ -13,6 +13,8 @@ namespace tsl {
 
 ReduceUnit::ReduceUnit(TSLImage& image, int field)
     : image(&image),
+      settings(image.settings),
+      log(image.log),
       source_rgb(image.source_rgb()),
       pfm_mask(image.pfm_mask.get()),
       width(static_cast<int16_t>(image.xsize)),

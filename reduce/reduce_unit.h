@@ -15,6 +15,8 @@
 
 namespace tsl {
 
+struct ConversionSettings;
+class Log;
 class TSLImage;
 class ImageIO;
 class DitherUnit;
@@ -72,6 +74,9 @@ public:
     }
 
     TSLImage* image;
+    // The conversion's settings and log (the image's).
+    const ConversionSettings& settings;
+    Log& log;
     const uint8_t* source_rgb;  // top-down RGB bytes of the sanitised source
     const uint8_t* pfm_mask;
     int16_t width;

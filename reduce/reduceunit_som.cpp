@@ -6,8 +6,8 @@
 #include <numeric>
 #include <vector>
 
-#include "base/console.h"
-#include "base/messages.h"
+#include "base/allocation.h"
+#include "base/log.h"
 #include "base/settings.h"
 
 namespace tsl {
@@ -30,8 +30,8 @@ std::mt19937& shuffle_generator() {
 
 ReduceUnit_5_SOM::ReduceUnit_5_SOM(TSLImage& image, int field)
     : ReduceUnit_INDIRECT_ANALYTICAL(image, field), neuron_count(colours_per_line * height) {
-    neurons_.reset(allocate_or_fail<Neuron>(static_cast<size_t>(neuron_count), "colour neurons"));
-    links_.reset(allocate_uncleared_or_fail<Link>(size_t{pixel_count} * max_links_per_pixel, "pixel records"));
+    neurons_.reset(allocate_buffer<Neuron>(static_cast<size_t>(neuron_count), "colour neurons"));
+    links_.reset(allocate_uncleared_buffer<Link>(size_t{pixel_count} * max_links_per_pixel, "pixel records"));
 }
 
 ReduceUnit_5_SOM::~ReduceUnit_5_SOM() = default;
@@ -46,8 +46,8 @@ void ReduceUnit_5_SOM::build_palettes() {
 void ReduceUnit_5_SOM::remap_pixels() { remap_best_match(); }
 
 void ReduceUnit_5_SOM::prepare() {
-    if (settings().verbose) {
-        say("reducing field %d of %d / method 5 (self organising network / map)...\n", field, field_count);
+    if (log.verbose()) {
+        log.say("reducing field %d of %d / method 5 (self organising network / map)...\n", field, field_count);
     }
     std::fill(neurons_.get(), neurons_.get() + neuron_count, Neuron{});
     prepare_pixels();
@@ -76,7 +76,7 @@ void ReduceUnit_5_SOM::neighbourhood_for(double radius, float* table) {
 }
 
 void ReduceUnit_5_SOM::train() {
-    const ConversionSettings& s = settings();
+    const ConversionSettings& s = settings;
     const uint32_t count = pixel_count;
     // the breadth is at most 1 (the command line sees to it); never present more pixels than there are
     const auto presented =
@@ -86,8 +86,8 @@ void ReduceUnit_5_SOM::train() {
     shuffle_generator().seed(seed_generator());
     const int iterations = 1 << s.nn_depth;
     for (int i = 0; i < iterations; ++i) {
-        if (stop_requested()) break;  // the conversion is abandoned: its result is not used
-        report_stage_progress(static_cast<double>(i) / iterations);
+        if (log.stop_requested()) break;  // the conversion is abandoned: its result is not used
+        log.stage_progress(static_cast<double>(i) / iterations);
         for (uint32_t k = 1; k < count; ++k) std::swap(order[k], order[random_below(k + 1)]);
         const double t = static_cast<double>(i) / iterations;
         const double alpha = 0.5 * double(s.nn_rate) * std::exp(-1.5 * t);
@@ -97,14 +97,14 @@ void ReduceUnit_5_SOM::train() {
         for (uint32_t k = 0; k < presented; ++k) present(order[k]);
         update_neurons(alpha);
     }
-    say("\n");
+    log.say("\n");
 }
 
 void ReduceUnit_5_SOM::print_progress(int iteration, int iterations, double radius, double alpha) {
-    say("\riteration:%5d/%5d, radius(%.3f), alpha(%.6f), ", iteration, iterations, radius, alpha);
+    log.say("\riteration:%5d/%5d, radius(%.3f), alpha(%.6f), ", iteration, iterations, radius, alpha);
     neurons_to_palette();
-    say("sqerr:%.2f     ", field_error());
-    std::fflush(stdout);
+    log.say("sqerr:%.2f     ", field_error());
+    log.flush();
 }
 
 void ReduceUnit_5_SOM::present(uint32_t pixel) {

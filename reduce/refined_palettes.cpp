@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 
-#include "base/messages.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "image/perception_mask.h"
 #include "image/tslimage.h"
@@ -29,7 +29,7 @@ void ReduceUnit_7_REFINED::sample_wanted_colours() {
     const size_t pixels = static_cast<size_t>(width) * height;
     wanted_.assign(pixels, ChannelColour{0, 0, 0});
     weight_.assign(pixels, 0.0f);
-    const ConversionSettings& s = settings();
+    const ConversionSettings& s = settings;
     const std::array<float, 256> weights = perception_weights(s.pfm_gamma, s.pfm_influence);
     for (int16_t y = 1; y < height; ++y) {
         for (int16_t x = 0; x < width; ++x) {
@@ -117,7 +117,7 @@ void ReduceUnit_7_REFINED::move_entries() {
 
 void ReduceUnit_7_REFINED::build_palettes() {
     ReduceUnit_4_SCAN_SUBDIVISION2::build_palettes();
-    if (settings().verbose) say("refining field %d palettes...\n", field);
+    if (log.verbose()) log.say("refining field %d palettes...\n", field);
     sample_wanted_colours();
     std::vector<uint16_t> best(palettebuffer, palettebuffer + palette_words_);
     double best_error = DBL_MAX;

@@ -4,17 +4,14 @@
 #include <system_error>
 #include <thread>
 
-#include "base/messages.h"
 
 namespace tsl {
 
 void run_in_two_parts(int phases, const std::function<void(int phase, int part)>& work) {
     std::barrier<> sync(2);
     std::thread second;
-    const ConversionContext context = current_conversion_context();
     try {
         second = std::thread([&] {
-            const ContextBinding in_this_conversion(context);
             for (int phase = 0; phase < phases; ++phase) {
                 work(phase, 1);
                 sync.arrive_and_wait();

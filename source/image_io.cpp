@@ -6,8 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "base/messages.h"
-#include "base/settings.h"
+#include "base/log.h"
 #include "source/deferred_decoders.h"
 #include "source/half_floats.h"
 
@@ -24,22 +23,38 @@ std::mutex open_lock;
 std::unique_ptr<ImageIO> open_handle;
 std::atomic<ImageIO*> open_library{nullptr};
 
+// The library reports through one callback for the whole process, without
+// any word of whose call it reports on: a load names its log here for the
+// call's length, on its own thread. Elsewhere the messages go to standard output.
+thread_local Log* library_messages_to = nullptr;
+
+void print_library_text(const char* text) {
+    if (library_messages_to != nullptr) {
+        library_messages_to->text(text);
+    } else {
+        std::fputs(text, stdout);
+    }
+}
+
 // Library warnings and errors, printed as plain text: a per-cent sign in the
 // message (from a file name, say) must not be taken as a format.
 void report_library_message(FREE_IMAGE_FORMAT format, const char* message) {
-    say_text("\n*** ");
+    print_library_text("\n*** ");
     if (format != FIF_UNKNOWN) {
         const char* name = FreeImage_GetFormatFromFIF(format);
-        say_text(name != nullptr ? name : "");
-        say_text(" Format\n");
+        print_library_text(name != nullptr ? name : "");
+        print_library_text(" Format\n");
     }
-    say_text(message != nullptr ? message : "");
-    say_text(" ***\n");
+    print_library_text(message != nullptr ? message : "");
+    print_library_text(" ***\n");
 }
 
-Bitmap load(FREE_IMAGE_FORMAT format, const char* kind, const std::string& path, int flags) {
-    if (settings().verbose) say("loading %s: %s\n", kind, path.c_str());
-    return Bitmap(FreeImage_Load(format, path.c_str(), flags));
+Bitmap load(FREE_IMAGE_FORMAT format, const char* kind, const std::string& path, int flags, Log& log) {
+    if (log.verbose()) log.say("loading %s: %s\n", kind, path.c_str());
+    library_messages_to = &log;
+    Bitmap loaded(FreeImage_Load(format, path.c_str(), flags));
+    library_messages_to = nullptr;
+    return loaded;
 }
 
 }  // namespace
@@ -54,20 +69,20 @@ ImageIO::ImageIO() {
     keep_half_float_table();
     FreeImage_Initialise(TRUE);
     version_ = FreeImage_GetVersion();
-    if (!settings().quiet) say("opened FreeImage... [%s]\n", version_.c_str());
     FreeImage_SetOutputMessage(report_library_message);
 }
 
 ImageIO::~ImageIO() {
     FreeImage_DeInitialise();
-    if (!settings().quiet) say_line("closed FreeImage...");
 }
 
-Bitmap ImageIO::load_jpg(const std::string& path) const { return load(FIF_JPEG, "jpg", path, 0); }
+Bitmap ImageIO::load_jpg(const std::string& path, Log& log) const { return load(FIF_JPEG, "jpg", path, 0, log); }
 
-Bitmap ImageIO::load_tga(const std::string& path) const { return load(FIF_TARGA, "tga", path, targa_load_rgb888); }
+Bitmap ImageIO::load_tga(const std::string& path, Log& log) const {
+    return load(FIF_TARGA, "tga", path, targa_load_rgb888, log);
+}
 
-Bitmap ImageIO::load_png(const std::string& path) const { return load(FIF_PNG, "png", path, 0); }
+Bitmap ImageIO::load_png(const std::string& path, Log& log) const { return load(FIF_PNG, "png", path, 0, log); }
 
 FREE_IMAGE_FORMAT ImageIO::readable_format(const std::string& path) const {
     FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
@@ -76,11 +91,11 @@ FREE_IMAGE_FORMAT ImageIO::readable_format(const std::string& path) const {
     return format;
 }
 
-Bitmap ImageIO::load_format(FREE_IMAGE_FORMAT format, const std::string& path) const {
+Bitmap ImageIO::load_format(FREE_IMAGE_FORMAT format, const std::string& path, Log& log) const {
     std::string kind = FreeImage_GetFormatFromFIF(format);
     for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // TARGA pictures come as 24-bit RGB however they are named, as on the TARGA path.
-    return load(format, kind.c_str(), path, format == FIF_TARGA ? targa_load_rgb888 : 0);
+    return load(format, kind.c_str(), path, format == FIF_TARGA ? targa_load_rgb888 : 0, log);
 }
 
 // Every PNG the system writes is a diagnostic picture, written several times

@@ -1,6 +1,7 @@
 #pragma once
 // The open image library: initialised on demand by whichever code first needs
-// it, closed by the driver at the end of every task. Every picture file the
+// it, closed by the driver at the end of every task. Opening and closing are
+// silent: the programs that want the library's lines print them. Every picture file the
 // system reads or writes goes through here.
 
 #include <string>
@@ -8,6 +9,8 @@
 #include "source/bitmap.h"
 
 namespace tsl {
+
+class Log;
 
 class ImageIO {
 public:
@@ -18,14 +21,15 @@ public:
 
     const std::string& version() const { return version_; }
 
-    Bitmap load_jpg(const std::string& path) const;
-    Bitmap load_tga(const std::string& path) const;
-    Bitmap load_png(const std::string& path) const;
+    // The library's warnings while loading go to `log`.
+    Bitmap load_jpg(const std::string& path, Log& log) const;
+    Bitmap load_tga(const std::string& path, Log& log) const;
+    Bitmap load_png(const std::string& path, Log& log) const;
     // Any other format the library reads: found from the file's content,
     // else from its extension; FIF_UNKNOWN when neither names a format the
     // library can read.
     FREE_IMAGE_FORMAT readable_format(const std::string& path) const;
-    Bitmap load_format(FREE_IMAGE_FORMAT format, const std::string& path) const;
+    Bitmap load_format(FREE_IMAGE_FORMAT format, const std::string& path, Log& log) const;
     bool save_png(FIBITMAP* bitmap, const std::string& path) const;
 
 private:

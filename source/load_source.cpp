@@ -1,8 +1,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "base/console.h"
-#include "base/messages.h"
+#include "base/log.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
@@ -26,19 +25,18 @@ int32_t picture_file_type(const std::string& path) {
 
 bool load_source(TSLImage& image, int32_t type) {
     if (type > source_detected) {
-        say("error - unknown image type (%d)\n", type);
-        wait_for_key();
-        exit_process(1);
+        image.log.say("error - unknown image type (%d)\n", type);
+        return false;
     }
     ImageIO& io = image_io();
     Bitmap bitmap;
     switch (type) {
-        case source_jpeg: bitmap = io.load_jpg(image.source_path); break;
-        case source_targa: bitmap = io.load_tga(image.source_path); break;
-        case source_png: bitmap = io.load_png(image.source_path); break;
+        case source_jpeg: bitmap = io.load_jpg(image.source_path, image.log); break;
+        case source_targa: bitmap = io.load_tga(image.source_path, image.log); break;
+        case source_png: bitmap = io.load_png(image.source_path, image.log); break;
         case source_detected: {
             const FREE_IMAGE_FORMAT format = io.readable_format(image.source_path);
-            if (format != FIF_UNKNOWN) bitmap = io.load_format(format, image.source_path);
+            if (format != FIF_UNKNOWN) bitmap = io.load_format(format, image.source_path, image.log);
             break;
         }
         default: bitmap = make_test_card(image, -type - 1); break;

@@ -15,7 +15,7 @@ class TSLImage;
 enum SourceType : int32_t { source_jpeg = 0, source_targa = 1, source_png = 2, source_detected = 3 };
 
 // Loads the image's source by type (0 JPEG, 1 TARGA, 2 PNG, 3 any other
-// readable format, -(n+1) test card n). A type above 3 ends the process.
+// readable format, -(n+1) test card n); false for a type above 3.
 bool load_source(TSLImage& image, int32_t type);
 
 // JPEG, TARGA or PNG when ".jpg", ".tga" or ".png" stands anywhere in the

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/messages.h"
+#include "base/log.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
@@ -48,13 +48,13 @@ RGBQUAD noise(const TSLImage&, int, uint32_t& state) {
     return colour;
 }
 
-CardPixel choose_card(int32_t card) {
+CardPixel choose_card(int32_t card, Log& log) {
     switch (card) {
         case 0: return plain_ramp;
         case 1: return quantised_ramp;
         case 2: return noise;
         default:
-            say("unknown testcard index (%d)\n", card);
+            log.say("unknown testcard index (%d)\n", card);
             return plain_ramp;
     }
 }
@@ -65,7 +65,7 @@ Bitmap make_test_card(const TSLImage& image, int32_t card) {
     image_io();
     Bitmap bitmap(FreeImage_Allocate(card_width, card_height, 24, 0, 0, 0));
     if (!bitmap) return bitmap;
-    const CardPixel pixel = choose_card(card);
+    const CardPixel pixel = choose_card(card, image.log);
     uint32_t state = noise_seed;
     // Library row 199, the top row of the picture, is never written and stays black.
     for (int row = card_height - 2; row >= 0; --row) {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/command_line.h"
-#include "base/messages.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "diag/perceptual_measures.h"
 #include "diag/picture_measures.h"
@@ -28,15 +28,17 @@ namespace tsl::studio {
 namespace {
 
 // Collects a conversion's messages; stops it once the page has sent a newer request.
-class RequestSink : public MessageSink {
+class RequestLog : public Log {
 public:
-    RequestSink(std::function<bool()> superseded, std::function<void(double)> progressed)
-        : superseded_(std::move(superseded)), progressed_(std::move(progressed)) {}
-    void text(const std::string& piece) override { messages += piece; }
+    RequestLog(std::function<bool()> superseded, std::function<void(double)> progressed)
+        : Log(Verbosity{true, false}), superseded_(std::move(superseded)), progressed_(std::move(progressed)) {}
     void progress(double fraction) override { progressed_(fraction); }
     bool stop_requested() override { return superseded_(); }
 
     std::string messages;
+
+protected:
+    void write(const char* piece, size_t length) override { messages.append(piece, length); }
 
 private:
     std::function<bool()> superseded_;
@@ -234,38 +236,38 @@ Reply Studio::convert(const ConversionRequest& request) {
 
     // The settings exactly as tsl5 takes them from its command line.
     ConversionSettings settings;
-    RequestSink sink([this, &request] { return superseded(request.page, request.sequence); },
+    RequestLog log([this, &request] { return superseded(request.page, request.sequence); },
                      [this, &request](double fraction) {
                          if (request.page.empty()) return;
                          const std::lock_guard<std::mutex> hold(lock_);
                          progress_[request.page] = {request.sequence, fraction};
                      });
     {
-        const SinkBinding messages_to(&sink);
         std::vector<std::string> argv_text = {"tsl5", "-q"};
         argv_text.insert(argv_text.end(), arguments->begin(), arguments->end());
         argv_text.push_back(source);
         std::vector<const char*> argv;
         for (const std::string& text : argv_text) argv.push_back(text.c_str());
-        if (parse_arguments(static_cast<int>(argv.size()), argv.data(), settings)) {
-            return error_reply(400, error_line(sink.messages));
+        if (parse_arguments(static_cast<int>(argv.size()), argv.data(), settings, log)) {
+            return error_reply(400, error_line(log.messages));
         }
     }
     if (settings.tasks.size() != 1) return error_reply(400, "one picture at a time");
+    log.set_verbosity(Verbosity{settings.quiet, settings.verbose});
 
     note_request(request.page, request.sequence);
     take_worker();
     const auto started = std::chrono::steady_clock::now();
     std::string output_name = picture_name.substr(0, picture_name.find_last_of('.')) + ".TSL";
-    ConvertedPicture converted;
+    ConversionResult converted{ConversionError::stopped, "superseded by a newer request", {}, {}};
     if (!superseded(request.page, request.sequence)) {
-        converted = convert_picture(settings, sink, source, output_name);
+        converted = convert_picture(settings, log, source, output_name, FileDestination::in_memory);
     }
     give_back_worker();
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     if (superseded(request.page, request.sequence)) return error_reply(409, "superseded by a newer request");
-    if (converted.file.empty()) return error_reply(422, error_line(sink.messages));
+    if (!converted.ok()) return error_reply(422, converted.message);
 
     const DisplaySetup setup{settings.pct_table, PictureLayout{settings.npalettes, settings.nskips, settings.xsize, 0},
                              settings.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};

@@ -10,6 +10,7 @@
 #include "base/arg_iterator.h"
 #include "base/colour_depth_text.h"
 #include "base/file_names.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "base/text_numbers.h"
 #include "diag/perceptual_measures.h"
@@ -186,7 +187,9 @@ void print_info(const std::string& path, const StoredPicture& picture, const Dis
 std::vector<uint8_t> sanitised_source(const std::string& source, int width, int height) {
     const int32_t type = picture_file_type(source);
     if (type < 0) return {};
-    TSLImage_std_sgl image(source, width, height, 4, 3, 2);
+    const ConversionSettings defaults;
+    ConsoleLog log(Verbosity{true, false});
+    TSLImage_std_sgl image(defaults, log, source, width, height, 4, 3, 2);
     if (!load_source(image, type) || !sanitise_source(image)) return {};
     const uint8_t* rgb = image.source_rgb();
     return std::vector<uint8_t>(rgb, rgb + static_cast<size_t>(width) * height * 3);
@@ -228,7 +231,8 @@ bool ends_with_png(const std::string& path) {
 // Another converter's picture, as its screen shows it (a PNG), scored as a
 // picture file's display is: the figures of different converters side by side.
 bool print_picture_comparison(const std::string& path, const std::string& source, double samples_per_degree) {
-    Bitmap loaded = image_io().load_png(path);
+    ConsoleLog log(Verbosity{true, false});
+    Bitmap loaded = image_io().load_png(path, log);
     if (!loaded) {
         std::fprintf(stderr, "tslview: %s: cannot read the picture\n", path.c_str());
         return false;
@@ -307,8 +311,8 @@ int run_viewer(int argc, const char* const* argv) {
     ViewerOptions options;
     if (const int status = parse_viewer_options(argc, argv, options); status >= 0) return status;
 
-    ConversionSettings& s = settings();
-    s.quiet = true;  // the library's open and close lines are not the viewer's
+    ConversionSettings s;
+    s.quiet = true;  // the table reader's lines are not the viewer's
     s.pct_source = options.pct_source;
     s.xsize = options.width;
     if (read_pct(s)) return 1;  // the reader has said what is wrong

@@ -60,7 +60,8 @@ public:
 
     void set_iteration(int16_t iteration, int16_t iterations);
     void set_direction(int16_t direction) { this->direction = direction; }
-    // Starts a field pass: ramps the magnitude, clears the spatial plane.
+    // Starts a field pass: ramps the magnitude (the caller may report it),
+    // clears the spatial plane.
     void begin_field(int16_t field);
 
     int16_t field = 0;

@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/messages.h"
-#include "base/settings.h"
 #include "units/error_unit.h"
 
 namespace tsl {
@@ -52,7 +50,6 @@ void ErrorUnit::begin_field(int16_t field) {
         const int pass = iteration * field_count + field;
         magnitude = (feedback_level * static_cast<float>(pass)) / static_cast<float>(passes - 1);
     }
-    if (settings().verbose) say("field error magnitude: %.4f\n", magnitude);
     if (spatial_plane) spatial_plane->clear();
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "base/messages.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "units/dither_unit.h"
@@ -69,18 +69,18 @@ constexpr uint32_t spatial_feedback = 2;
 }  // namespace
 
 std::unique_ptr<InterlaceUnit> TSLImage::new_interlace_unit(int field) const {
-    return make_interlace_unit(static_cast<uint32_t>(settings().lace_type), static_cast<int16_t>(field),
+    return make_interlace_unit(static_cast<uint32_t>(settings.lace_type), static_cast<int16_t>(field),
                                static_cast<int16_t>(depth), static_cast<int16_t>(field_count));
 }
 
 std::unique_ptr<DitherUnit> TSLImage::new_dither_unit(int field) const {
-    return make_dither_unit(static_cast<uint32_t>(settings().dither_type), static_cast<int16_t>(field),
-                            static_cast<int16_t>(field_count), static_cast<int16_t>(depth), settings().dither_level);
+    return make_dither_unit(static_cast<uint32_t>(settings.dither_type), static_cast<int16_t>(field),
+                            static_cast<int16_t>(field_count), static_cast<int16_t>(depth), settings.dither_level);
 }
 
 std::unique_ptr<ErrorUnit> TSLImage::new_error_unit(bool announce) const {
-    const ConversionSettings& s = settings();
-    const bool verbose = announce && s.verbose;
+    const ConversionSettings& s = settings;
+    const bool verbose = announce && log.verbose();
     const double percent = 100.0f * s.error_level;
     const auto count = static_cast<int16_t>(field_count);
     const auto width = static_cast<int16_t>(xsize);
@@ -88,7 +88,7 @@ std::unique_ptr<ErrorUnit> TSLImage::new_error_unit(bool announce) const {
     const auto error_type = static_cast<uint32_t>(s.error_type);
     if (error_type == field_feedback) {
         if (verbose) {
-            say("using FIELD error feedback unit with %.2f%% feedback level, %d iterations...\n", percent,
+            log.say("using FIELD error feedback unit with %.2f%% feedback level, %d iterations...\n", percent,
                         s.error_iters);
         }
         return std::make_unique<ErrorUnit_FIELD>(count, width, height, s.error_level);
@@ -97,12 +97,12 @@ std::unique_ptr<ErrorUnit> TSLImage::new_error_unit(bool announce) const {
         auto kind = static_cast<uint32_t>(s.spatialerr_type);
         if (kind >= std::size(spatial_kinds)) kind = 0;
         if (verbose) {
-            say("using SPATIAL [%s] error feedback with %.2f%% feedback level...\n", spatial_kinds[kind].name,
+            log.say("using SPATIAL [%s] error feedback with %.2f%% feedback level...\n", spatial_kinds[kind].name,
                         percent);
         }
         return spatial_kinds[kind].make(count, width, height, s.error_level);
     }
-    if (verbose) say("error feedback disabled...\n");
+    if (verbose) log.say("error feedback disabled...\n");
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "base/log.h"
 #include "tables/line_tables.h"
 #include "base/settings.h"
 #include "support/test_support.h"
@@ -26,7 +27,8 @@ Parsed parse(ConversionSettings& s, std::vector<std::string> args) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     test::ConsoleCapture console;
     Parsed parsed;
-    parsed.stop = parse_arguments(static_cast<int>(argv.size()), argv.data(), s);
+    ConsoleLog log;
+    parsed.stop = parse_arguments(static_cast<int>(argv.size()), argv.data(), s, log);
     parsed.out = console.out();
     parsed.err = console.err();
     return parsed;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/log.h"
+
 #include <filesystem>
 
 #include "app/input_expansion.h"
@@ -19,6 +21,7 @@ protected:
 
     void touch(const std::string& name) { folder_.write(name, "x"); }
 
+    ConsoleLog log_;
     test::TempDir folder_;
     std::filesystem::path previous_;
 };
@@ -29,7 +32,7 @@ TEST_F(InputExpansion, PatternsSortPerPatternAndLiteralsStayWhereTheyStood) {
     touch("b.PNG");
     std::vector<ConversionTask> tasks;
     test::ConsoleCapture console;
-    ASSERT_FALSE(build_task_list({"b.PNG", "*.jpg", "_test0"}, "", tasks));
+    ASSERT_FALSE(build_task_list({"b.PNG", "*.jpg", "_test0"}, "", tasks, log_));
     ASSERT_EQ(tasks.size(), 4u);
     EXPECT_EQ(tasks[0].source_path, "b.PNG");
     EXPECT_EQ(tasks[0].output_path, "b.TSL");

@@ -41,7 +41,7 @@ protected:
             }
         }
         test::ConsoleCapture console;
-        unit.report(bitmap_.get());
+        unit.report(bitmap_.get(), log());
         return console.out();
     }
 
@@ -84,6 +84,7 @@ TEST_F(DiagnosticMeasures, UniformlyBrighterScreenShowsItsBiasInGreen) {
     EXPECT_EQ(drawn(0, 0).rgbGreen, 255);
     EXPECT_EQ(drawn(0, 0).rgbRed, 0);
     DiagnosticUnit_Range range(2, 2, 4, 2, grid_8bit, "none");
+    range.bias = &bias;  // the range is taken around the bias just reported
     const std::string out = measure(range, brighter);
     EXPECT_EQ(out.substr(0, 9), "uRange = ");
     EXPECT_NEAR(std::stod(out.substr(9)), 0.0, 1e-6);
@@ -117,7 +118,6 @@ TEST_F(DiagnosticMeasures, ErrorImagesAndTheSquareRootOfTheTotal) {
 }
 
 TEST_F(DiagnosticMeasures, RangeSeparatesBrightAndDarkAroundTheBias) {
-    measured_bias() = 0.0;
     DiagnosticUnit_Range range(2, 2, 4, 2, grid_8bit, "none");
     const std::string out = measure(range, [](int x, int) {
         if (x == 0) return Pair{{0.2 - 1 / 255.0, 0.2, 0.2}, {0.2, 0.2, 0.2}};  // dark, darker by one step

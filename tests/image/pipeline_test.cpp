@@ -7,25 +7,20 @@
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "support/screen_fixture.h"
+#include "support/settings_fixture.h"
 #include "support/test_support.h"
 
 namespace tsl {
 namespace {
 
-class Pipeline : public testing::Test {
+class Pipeline : public test::QuietSettings {
 protected:
     void SetUp() override {
-        reset_settings();
-        settings().quiet = true;
         settings().pct_table = builtin_pct;
         settings().dpt_table = builtin_dpt;
     }
-    void TearDown() override {
-        close_image_io();
-        reset_settings();
-    }
-    static std::unique_ptr<TSLImage> gradient(int fields) {
-        return test::make_screen(320, 8, fields, 4, [](int x, int y) {
+    std::unique_ptr<TSLImage> gradient(int fields) {
+        return test::make_screen(settings(), log(), 320, 8, fields, 4, [](int x, int y) {
             return test::Rgb{static_cast<uint8_t>(x * 255 / 319), static_cast<uint8_t>(y * 30), 128};
         });
     }
@@ -33,7 +28,7 @@ protected:
 
 TEST_F(Pipeline, WithoutTableNothingIsConverted) {
     settings().pct_table = nullptr;
-    settings().verbose = true;
+    set_verbose(true);
     auto image = gradient(2);
     test::ConsoleCapture console;
     EXPECT_TRUE(image->generate());
@@ -67,7 +62,7 @@ TEST_F(Pipeline, WorkBitmapIsMadeForThePreviewOrTheDiagnostics) {
 }
 
 TEST_F(Pipeline, FieldIterationsRunInOrderAndReportTheirMagnitudes) {
-    settings().verbose = true;
+    set_verbose(true);
     settings().method = 1;
     settings().error_type = 1;
     settings().error_iters = 3;
@@ -93,7 +88,7 @@ TEST_F(Pipeline, FieldIterationsRunInOrderAndReportTheirMagnitudes) {
 }
 
 TEST_F(Pipeline, DefaultMethodBuildsTheMaskAndPacksTheScreen) {
-    settings().verbose = true;
+    set_verbose(true);
     auto image = gradient(2);
     test::ConsoleCapture console;
     ASSERT_TRUE(image->generate());
@@ -113,7 +108,7 @@ TEST_F(Pipeline, SharedBitmapConvertsOneFieldAndDerivesTwoPalettes) {
     settings().fieldmode = 1;
     settings().fields = 1;
     settings().lace_type = 6;
-    auto image = test::make_screen(320, 4, 1, 5, [](int x, int) {
+    auto image = test::make_screen(settings(), log(), 320, 4, 1, 5, [](int x, int) {
         return test::Rgb{static_cast<uint8_t>(x * 255 / 319), 0, 0};
     });
     ASSERT_TRUE(image->generate());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "base/settings.h"
 #include "image/planar.h"
 #include "image/tslimage.h"
@@ -21,8 +22,9 @@ TEST(PlanarEncoding, RegistersZeroToFifteenGiveTheClassicPlanes) {
 }
 
 TEST(PlanarEncoding, OnlyWholeGroupsAreEncoded) {
-    reset_settings();
-    TSLImage_std_sgl image("x", 330, 2, 4, 3, 0);
+    ConversionSettings s;
+    ConsoleLog log;
+    TSLImage_std_sgl image(s, log, "x", 330, 2, 4, 3, 0);
     ASSERT_EQ(image.framebuffer_words, 2 * 20 * 4);
     image.chunkybuffer[0].reset(new uint8_t[330 * 2]());
     image.chunkybuffer[0][330] = 1;         // first pixel of line 1
@@ -86,9 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedBitmapSplit,
                          });
 
 TEST(PalettePacking, SharedBitmapModeMakesTheSecondFieldsPalettes) {
-    reset_settings();
-    settings().fieldmode = 1;
-    TSLImage_std_sgl image("x", 16, 2, 5, 1, 0);
+    ConversionSettings s;
+    ConsoleLog log;
+    s.fieldmode = 1;
+    TSLImage_std_sgl image(s, log, "x", 16, 2, 5, 1, 0);
     ASSERT_TRUE(image.palettebuffer[1]);  // exists before any conversion
     image.palettebuffer[0][0] = 0x8000 | 6 << 10;   // line 0: red field 6
     image.palettebuffer[0][16] = 0x8000 | 6 << 10;  // line 1
@@ -97,7 +100,6 @@ TEST(PalettePacking, SharedBitmapModeMakesTheSecondFieldsPalettes) {
     EXPECT_EQ(image.palettebuffer[1][0], 0x0100);  // low: STE 2, nibble 0001
     EXPECT_EQ(image.palettebuffer[0][16], 0x0100);
     EXPECT_EQ(image.palettebuffer[1][16], 0x0900);
-    reset_settings();
     close_image_io();
 }
 

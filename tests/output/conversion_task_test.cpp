@@ -1,6 +1,7 @@
 // Conversions with different settings side by side in one process, each
-// handed its settings and message sink: the same bytes and messages as the
-// same conversions one after another, and as tsl5 writes.
+// handed its settings and log: the same bytes and messages as the same
+// conversions one after another, and as tsl5 writes; a failure is the
+// result of its own conversion alone.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "base/messages.h"
+#include "base/allocation.h"
+#include "base/log.h"
 #include "base/settings.h"
 #include "output/conversion_task.h"
 #include "source/image_io.h"
@@ -19,9 +21,9 @@
 namespace tsl {
 namespace {
 
-class CollectingSink : public MessageSink {
+class CollectingSink : public Log {
 public:
-    void text(const std::string& piece) override { messages += piece; }
+    explicit CollectingSink(const ConversionSettings& s) : Log(Verbosity{s.quiet, s.verbose}) {}
     void progress(double fraction) override { last_progress = fraction; }
     // a user who cancels after the conversion has looked `stop_after` times
     bool stop_requested() override { return stop_after >= 0 && ++asked > stop_after; }
@@ -30,6 +32,9 @@ public:
     double last_progress = 0;
     int stop_after = -1;
     int asked = 0;
+
+protected:
+    void write(const char* piece, size_t length) override { messages.append(piece, length); }
 };
 
 struct Case {
@@ -54,14 +59,9 @@ void parse_case(const Case& c, ConversionSettings& s) {
     args.push_back(source_of(c));
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    test::ConsoleCapture quiet;
-    ASSERT_FALSE(parse_arguments(static_cast<int>(argv.size()), argv.data(), s));
+    CollectingLog parse_log;
+    ASSERT_FALSE(parse_arguments(static_cast<int>(argv.size()), argv.data(), s, parse_log));
 }
-
-struct Converted {
-    std::vector<uint8_t> file;
-    std::string messages;
-};
 
 // Parsed before any thread starts: the parse's console is captured.
 std::unique_ptr<ConversionSettings> settings_of(const Case& c) {
@@ -70,10 +70,15 @@ std::unique_ptr<ConversionSettings> settings_of(const Case& c) {
     return s;
 }
 
-Converted convert(const Case& c, ConversionSettings& s) {
-    CollectingSink sink;
+struct Converted {
+    ConversionResult result;
+    std::string messages;
+};
+
+Converted convert(const Case& c, const ConversionSettings& s) {
+    CollectingSink sink(s);
     Converted converted;
-    converted.file = convert_picture(s, sink, source_of(c), "picture.TSL").file;
+    converted.result = convert_picture(s, sink, source_of(c), "picture.TSL", FileDestination::in_memory);
     converted.messages = sink.messages;
     return converted;
 }
@@ -92,8 +97,9 @@ TEST(ConversionTask, SideBySideGivesTheBytesAndMessagesOfOneAfterAnother) {
     }
     for (std::thread& thread : threads) thread.join();
     for (size_t i = 0; i < count; ++i) {
-        EXPECT_GT(in_turn[i].file.size(), 1000u) << i << ": " << in_turn[i].messages;
-        EXPECT_EQ(side_by_side[i].file, in_turn[i].file) << i;
+        EXPECT_TRUE(in_turn[i].result.ok()) << i << ": " << in_turn[i].result.message;
+        EXPECT_GT(in_turn[i].result.file.size(), 1000u) << i << ": " << in_turn[i].messages;
+        EXPECT_EQ(side_by_side[i].result.file, in_turn[i].result.file) << i;
         EXPECT_EQ(side_by_side[i].messages, in_turn[i].messages) << i;
     }
     // what each conversion says is its own: the verbose ones say what they do
@@ -110,7 +116,7 @@ TEST(ConversionTask, GivesTheBytesAndConsoleOfTsl5) {
     ASSERT_EQ(run.status, 0) << run.out;
     image_io();
     const Converted converted = convert(c, *settings_of(c));
-    EXPECT_EQ(converted.file, test::read_bytes(dir / "picture.TSL"));
+    EXPECT_EQ(converted.result.file, test::read_bytes(dir / "picture.TSL"));
     // the program's own lines (banner, library, tasks) around the task's;
     // the file is not written, so it is not said to be
     std::string console = run.out;
@@ -124,11 +130,68 @@ TEST(ConversionTask, AStopRequestEndsItWithoutAFile) {
     image_io();
     ConversionSettings s;
     parse_case({{"-m", "5", "-nnd", "16"}, "coffee.jpg"}, s);  // minutes, were it not stopped
-    CollectingSink sink;
+    CollectingSink sink(s);
     sink.stop_after = 10;
-    EXPECT_TRUE(convert_picture(s, sink, test::data_file("coffee.jpg"), "picture.TSL").file.empty());
+    const ConversionResult result =
+        convert_picture(s, sink, test::data_file("coffee.jpg"), "picture.TSL", FileDestination::in_memory);
+    EXPECT_EQ(result.error, ConversionError::stopped);
+    EXPECT_TRUE(result.file.empty());
+    EXPECT_EQ(result.message, "> error converting image!");
     EXPECT_NE(sink.messages.find("> error converting image!"), std::string::npos) << sink.messages;
     EXPECT_LT(sink.last_progress, 0.01);  // stopped a few iterations into the first field
+}
+
+TEST(ConversionTask, FailuresComeBackAsTheirKindAndLine) {
+    image_io();
+    const struct {
+        Case conversion;
+        ConversionError error;
+        const char* message;
+    } failures[] = {
+        {{{}, "missing.png"}, ConversionError::bad_input, "error reading source image!"},
+        {{{"--crop", "900x10+0+0"}, "coffee.jpg"}, ConversionError::bad_input, "error reading source image!"},
+        {{{}, "no-such-kind"}, ConversionError::bad_input, "error - unknown source image file extension!"},
+    };
+    for (const auto& failure : failures) {
+        ConversionSettings s;
+        parse_case(failure.conversion, s);
+        const Converted converted = convert(failure.conversion, s);
+        EXPECT_EQ(converted.result.error, failure.error) << failure.conversion.source;
+        EXPECT_EQ(converted.result.message, failure.message) << failure.conversion.source;
+        EXPECT_TRUE(converted.result.file.empty());
+        // the log has the line too, as tsl5 prints it
+        EXPECT_NE(converted.messages.find(failure.message), std::string::npos) << converted.messages;
+    }
+}
+
+// The conversion that refuses its buffers is the one on a thread marked so.
+thread_local bool refuse_chunky_buffers_here = false;
+bool refuse_marked_chunky_buffers(const char* buffer) {
+    return refuse_chunky_buffers_here && std::string(buffer) == "chunky buffer";
+}
+
+TEST(ConversionTask, AFailedAllocationEndsOnlyItsOwnConversion) {
+    image_io();
+    const std::unique_ptr<ConversionSettings> failing = settings_of(cases[0]);
+    const std::unique_ptr<ConversionSettings> beside = settings_of(cases[1]);
+    const Converted expected = convert(cases[1], *beside);
+    set_allocation_refusal(refuse_marked_chunky_buffers);
+    Converted refused, converted;
+    std::thread other([&] { converted = convert(cases[1], *beside); });
+    std::thread marked([&] {
+        refuse_chunky_buffers_here = true;
+        refused = convert(cases[0], *failing);
+    });
+    marked.join();
+    other.join();
+    set_allocation_refusal(nullptr);
+    EXPECT_EQ(refused.result.error, ConversionError::out_of_memory);
+    EXPECT_EQ(refused.result.message, "error - could not allocate memory for chunky buffer!");
+    EXPECT_TRUE(refused.result.file.empty());
+    // the program says the line; the log was not given it
+    EXPECT_EQ(refused.messages.find("could not allocate"), std::string::npos);
+    EXPECT_TRUE(converted.result.ok()) << converted.result.message;
+    EXPECT_EQ(converted.result.file, expected.result.file);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ namespace {
 class PictureWriter : public test::QuietSettings {
 protected:
 
-    static std::unique_ptr<TSLImage> screen(int fields, int width = 32, int height = 4, int nskips = 2) {
-        if (fields == 2) return std::make_unique<TSLImage_std_dual>("x", width, height, 4, 3, nskips);
-        return std::make_unique<TSLImage_std_sgl>("x", width, height, 4, 3, nskips);
+    std::unique_ptr<TSLImage> screen(int fields, int width = 32, int height = 4, int nskips = 2) {
+        if (fields == 2) return std::make_unique<TSLImage_std_dual>(settings(), log(), "x", width, height, 4, 3, nskips);
+        return std::make_unique<TSLImage_std_sgl>(settings(), log(), "x", width, height, 4, 3, nskips);
     }
 
     static void fill(TSLImage& image, int field, unsigned seed) {
@@ -90,7 +90,7 @@ TEST_F(PictureWriter, UnrelatedFieldsAreStoredInFull) {
 
 TEST_F(PictureWriter, SharedBitmapStoresTheOneBitmapTwice) {
     settings().fieldmode = 1;
-    auto image = std::make_unique<TSLImage_std_sgl>("x", 32, 4, 5, 3, 2);
+    auto image = std::make_unique<TSLImage_std_sgl>(settings(), log(), "x", 32, 4, 5, 3, 2);
     fill(*image, 0, 3);
     for (int i = 0; i < image->palettebuffer_words; ++i) image->palettebuffer[1][i] = static_cast<uint16_t>(i * 3);
     const auto bytes = write(*image, 0);
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, RawFormats,
                          });
 
 TEST_F(PictureWriter, NarrowScreenCannotBeCompressedAndNoFileIsMade) {
-    settings().quiet = false;
+    set_quiet(false);
     auto image = screen(1, 8, 4);
     const auto path = folder_ / "narrow.TSL";
     test::ConsoleCapture console;
@@ -186,7 +186,7 @@ TEST_F(PictureWriter, WritesToDevicesDirectly) {
 TEST_F(PictureWriter, ConvertedScreenDecodesBackExactly) {
     settings().pct_table = builtin_pct;
     settings().dpt_table = builtin_dpt;
-    TSLImage_std_dual image("_test2", 320, 200, 4, 3, 2);
+    TSLImage_std_dual image(settings(), log(), "_test2", 320, 200, 4, 3, 2);
     ASSERT_TRUE(load_source(image, ~2));
     ASSERT_TRUE(sanitise_source(image));
     ASSERT_TRUE(image.generate());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/log.h"
+
 #include <random>
 #include <vector>
 
@@ -65,15 +67,17 @@ TEST(RunLength, PaletteWordsRunInWordUnits) {
 }
 
 TEST(RunLength, EmptyFramebufferFailsVerificationWithBothMessages) {
+    ConsoleLog log;
     Bytes section(16);
     test::ConsoleCapture console;
-    EXPECT_EQ(compress_bitmap(nullptr, 0, section.data(), true), 0u);
+    EXPECT_EQ(compress_bitmap(nullptr, 0, section.data(), true, log), 0u);
     EXPECT_EQ(console.out(),
               "overrun failure @ [block] code=0, offset=0, runsize=1, overrun=1\n"
               "error - decompression verify failed bounds: sizein=0, sizeout=1\n");
 }
 
 TEST(RunLength, WrappedCodeCountFailsVerificationOnBounds) {
+    ConsoleLog log;
     // 70000 alternating literal-and-run groups give more than 65535 codes.
     Bytes input;
     for (int i = 0; i < 70000; ++i) {
@@ -83,11 +87,12 @@ TEST(RunLength, WrappedCodeCountFailsVerificationOnBounds) {
     Bytes section(input.size() * 2);
     section.resize(encode_bytes(input.data(), input.size(), section.data()));
     test::ConsoleCapture console;
-    EXPECT_FALSE(verify_bytes(section.data(), input.data(), input.size()));
+    EXPECT_FALSE(verify_bytes(section.data(), input.data(), input.size(), log));
     EXPECT_NE(console.out().find("error - decompression verify failed bounds: sizein=350000"), std::string::npos);
 }
 
 TEST(RunLength, RandomAndStructuredDataRoundTrip) {
+    ConsoleLog log;
     std::mt19937 random(5);
     for (int trial = 0; trial < 200; ++trial) {
         const size_t size = random() % (trial < 100 ? 300 : 70000) + 1;
@@ -96,7 +101,7 @@ TEST(RunLength, RandomAndStructuredDataRoundTrip) {
         for (auto& b : input) b = static_cast<uint8_t>(random() % alphabet);
         if (trial % 10 == 0) std::fill(input.begin(), input.begin() + static_cast<long>(size / 2), 0);
         const Bytes section = coded_bytes(input);
-        EXPECT_TRUE(verify_bytes(section.data(), input.data(), input.size()));
+        EXPECT_TRUE(verify_bytes(section.data(), input.data(), input.size(), log));
         size_t pos = 0;
         const auto decoded = test::decode_section(section, pos, 1);
         ASSERT_TRUE(decoded);
@@ -106,7 +111,7 @@ TEST(RunLength, RandomAndStructuredDataRoundTrip) {
         std::vector<uint16_t> words(size % 20000 + 1);
         for (auto& w : words) w = static_cast<uint16_t>(random() % alphabet * 0x0111);
         const Bytes word_section = coded_words(words);
-        EXPECT_TRUE(verify_words(word_section.data(), words.data(), words.size()));
+        EXPECT_TRUE(verify_words(word_section.data(), words.data(), words.size(), log));
     }
 }
 

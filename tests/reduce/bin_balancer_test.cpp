@@ -23,8 +23,8 @@ protected:
     }
 
     std::unique_ptr<TSLImage> screen(const test::PixelSource& source) {
-        auto image = std::make_unique<TSLImage_std_sgl>("x", width_, height_, 4, 1, 0);
-        auto filled = test::make_screen(width_, height_, 1, 4, source);
+        auto image = std::make_unique<TSLImage_std_sgl>(settings(), log(), "x", width_, height_, 4, 1, 0);
+        auto filled = test::make_screen(settings(), log(), width_, height_, 1, 4, source);
         image->source_bitmap = std::move(filled->source_bitmap);
         return image;
     }
@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(BinBalancer, AnnouncesItsSizeWhateverTheSettings) {
-    auto image = std::make_unique<TSLImage_std_dual>("x", 320, 200, 4, 3, 2);
+    auto image = std::make_unique<TSLImage_std_dual>(settings(), log(), "x", 320, 200, 4, 3, 2);
     test::ConsoleCapture console;
     ReduceUnit_3_BIN_BALANCER unit(*image, 0, BalanceQuality::low);
     EXPECT_EQ(console.out(), "ps: 48, nb: 9600\n");
@@ -169,13 +169,13 @@ TEST_F(BinBalancer, HeldSumsMatchCostsRecomputedFromScratch) {
 }
 
 TEST_F(BinBalancer, RemapChoiceFollowsFieldFeedbackIterations) {
-    settings().verbose = true;
+    set_verbose(true);
     settings().method = 3;
     settings().error_type = 1;
     settings().error_iters = 2;
     settings().pct_table = pct_.data();
-    auto image = std::make_unique<TSLImage_std_dual>("x", 16, 3, 4, 1, 0);
-    image->source_bitmap = std::move(test::make_screen(16, 3, 2, 4, [](int x, int) {
+    auto image = std::make_unique<TSLImage_std_dual>(settings(), log(), "x", 16, 3, 4, 1, 0);
+    image->source_bitmap = std::move(test::make_screen(settings(), log(), 16, 3, 2, 4, [](int x, int) {
                                          return test::Rgb{static_cast<uint8_t>(x * 9), 30, 60};
                                      })->source_bitmap);
     std::string out;

@@ -16,12 +16,10 @@
 namespace tsl {
 namespace {
 
-class SlotSearch : public testing::Test {
+class SlotSearch : public test::QuietSettings {
 protected:
     void SetUp() override {
-        reset_settings();
-        settings().quiet = true;
-        image_ = test::make_screen(4, 3, 1, 4, [](int, int) { return test::Rgb{0, 0, 0}; });
+        image_ = test::make_screen(settings(), log(), 4, 3, 1, 4, [](int, int) { return test::Rgb{0, 0, 0}; });
         unit_ = std::make_unique<ReduceUnit_DIRECT_SAMPLING_probe>(*image_);
         palette_.assign(3 * 48 + 4, 0);
         pct_.assign(4 * 16, 0);
@@ -30,7 +28,6 @@ protected:
         unit_->palettebuffer = palette_.data();
         unit_->pct_table = pct_.data();
     }
-    void TearDown() override { close_image_io(); }
 
     // A unit of the direct family that the tests can drive slot by slot.
     struct ReduceUnit_DIRECT_SAMPLING_probe : ReduceUnit_DIRECT_SAMPLING {
@@ -133,7 +130,7 @@ protected:
     };
 
     Result reduce_once() {
-        auto image = test::make_screen(32, 6, 2, 4, noise);
+        auto image = test::make_screen(settings(), log(), 32, 6, 2, 4, noise);
         image->create_error_unit();
         image->error_unit->begin_field(0);
         Result result{std::vector<uint8_t>(32 * 6, 0xEE), std::vector<uint16_t>(image->palettebuffer_words, 0)};
@@ -169,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Methods, DirectMethod, testing::Values(0, 1, 2, 4),
                              return test::readable_case_name(info.index, "method " + std::to_string(p));
                          });
 
-TEST(ReduceUnitFactory, MethodsOutsideTheTableMakeTheSimpleUnit) {
-    reset_settings();
-    settings().quiet = true;
-    auto image = test::make_screen(16, 2, 1, 4, [](int, int) { return test::Rgb{1, 2, 3}; });
+using ReduceUnitFactory = test::QuietSettings;
+
+TEST_F(ReduceUnitFactory, MethodsOutsideTheTableMakeTheSimpleUnit) {
+    auto image = test::make_screen(settings(), log(), 16, 2, 1, 4, [](int, int) { return test::Rgb{1, 2, 3}; });
     for (int method : {8, -1}) {
         settings().method = method;
         image->create_reduce_unit(0);
@@ -184,9 +181,6 @@ TEST(ReduceUnitFactory, MethodsOutsideTheTableMakeTheSimpleUnit) {
     settings().method = 7;
     image->create_reduce_unit(0);
     EXPECT_NE(dynamic_cast<ReduceUnit_7_REFINED*>(image->reduce_unit.get()), nullptr);
-    image.reset();
-    close_image_io();
-    reset_settings();
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ protected:
         image_ = random_screen(mode, 5);
     }
 
-    std::unique_ptr<TSLImage> random_screen(const Mode& mode, unsigned seed) const {
+    std::unique_ptr<TSLImage> random_screen(const Mode& mode, unsigned seed) {
         std::mt19937 random(seed);
-        auto image = test::make_screen(width, height, mode.fields, mode.depth, [](int x, int y) {
+        auto image = test::make_screen(settings(), log(), width, height, mode.fields, mode.depth, [](int x, int y) {
             return test::Rgb{static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 2 + (x * y) % 23), static_cast<uint8_t>(200 - y)};
         });
         const int top = (1 << mode.depth) - 1;
@@ -111,7 +111,10 @@ TEST_P(EyeSearchScreen, LowersTheCostKeepsTheRulesAndRepeats) {
     std::vector<uint8_t> chunky_before[2];
     for (int f = 0; f < mode.fields; ++f) palettes_before[f] = palette(*image_, f), chunky_before[f] = chunky(*image_, f);
 
-    const EyeSearchSettings search;
+    EyeSearchSettings search;
+    search.pct = settings().pct_table;
+    search.dpt = settings().dpt_table;
+    search.shared_bitmap = settings().fieldmode == shared_bitmap_mode;
     const EyeSearchReport report = search_for_the_eye(*image_, search);
     EXPECT_LT(report.last_cost, 0.7 * report.first_cost);
     EXPECT_GT(report.pixel_changes, 0);

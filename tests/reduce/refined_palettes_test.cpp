@@ -36,8 +36,8 @@ protected:
                               static_cast<uint8_t>(std::min(255, 128 + noise() - x))};
             }
         }
-        auto image = std::make_unique<TSLImage_std_sgl>("x", width_, height_, 4, 3, 0);
-        auto filled = test::make_screen(width_, height_, 1, 4, [&](int x, int y) { return pixels[static_cast<size_t>(y) * width_ + x]; });
+        auto image = std::make_unique<TSLImage_std_sgl>(settings(), log(), "x", width_, height_, 4, 3, 0);
+        auto filled = test::make_screen(settings(), log(), width_, height_, 1, 4, [&](int x, int y) { return pixels[static_cast<size_t>(y) * width_ + x]; });
         image->source_bitmap = std::move(filled->source_bitmap);
         return image;
     }

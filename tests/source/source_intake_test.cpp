@@ -13,9 +13,9 @@ namespace {
 class SourceIntake : public test::QuietSettings {
 protected:
 
-    static std::unique_ptr<TSLImage> screen(const std::string& path, int fields = 2, int depth = 4) {
-        if (fields == 2) return std::make_unique<TSLImage_std_dual>(path, 320, 200, depth, 3, 2);
-        return std::make_unique<TSLImage_std_sgl>(path, 320, 200, depth, 3, 2);
+    std::unique_ptr<TSLImage> screen(const std::string& path, int fields = 2, int depth = 4) {
+        if (fields == 2) return std::make_unique<TSLImage_std_dual>(settings(), log(), path, 320, 200, depth, 3, 2);
+        return std::make_unique<TSLImage_std_sgl>(settings(), log(), path, 320, 200, depth, 3, 2);
     }
 
     static RGBQUAD pixel(FIBITMAP* bitmap, unsigned x, unsigned library_row) {
@@ -34,7 +34,7 @@ struct SampleCase {
 class SamplePicture : public SourceIntake, public testing::WithParamInterface<SampleCase> {};
 
 TEST_P(SamplePicture, LoadsAndSanitisesTo24BitsAtScreenSize) {
-    settings().verbose = true;
+    set_verbose(true);
     const std::string path = test::data_file(GetParam().file);
     auto image = screen(path);
     test::ConsoleCapture console;
@@ -49,7 +49,7 @@ TEST_P(SamplePicture, LoadsAndSanitisesTo24BitsAtScreenSize) {
     test::TempDir folder;
     const std::string reference = (folder / "srcref.png").string();
     ASSERT_TRUE(write_reference_png(*image, reference));
-    Bitmap written = image_io().load_png(reference);
+    Bitmap written = image_io().load_png(reference, log());
     ASSERT_TRUE(written);
     EXPECT_EQ(FreeImage_GetBPP(written.get()), 24u);
     EXPECT_EQ(FreeImage_GetWidth(written.get()), 320u);
@@ -154,15 +154,18 @@ TEST_F(SourceIntake, UnknownCardWarnsAndMakesThePlainRamp) {
     EXPECT_EQ(pixel(image->source_bitmap.get(), 200, 0).rgbRed, 200);
 }
 
-TEST_F(SourceIntake, HandleOpensOnceAndReportsVersion) {
-    settings().quiet = false;
+// The programs print the library's open and close lines; a handle opened in
+// a server's conversion says nothing.
+TEST_F(SourceIntake, HandleOpensOnceSilentlyAndKnowsItsVersion) {
+    set_quiet(false);
     test::ConsoleCapture console;
     ImageIO& first = image_io();
     ImageIO& second = image_io();
     EXPECT_EQ(&first, &second);
+    EXPECT_EQ(first.version(), FreeImage_GetVersion());
     close_image_io();
     EXPECT_FALSE(image_io_is_open());
-    EXPECT_EQ(console.out(), "opened FreeImage... [" + std::string(FreeImage_GetVersion()) + "]\nclosed FreeImage...\n");
+    EXPECT_EQ(console.out(), "");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/allocation.h"
 #include "source/image_io.h"
 #include "studio/studio_server.h"
 #include "support/emulator.h"
@@ -268,6 +269,30 @@ TEST_P(StudioBadRequest, GetsAJsonErrorAndTheServerStaysUp) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StudioBadRequest, testing::ValuesIn(bad_requests),
                          [](const testing::TestParamInfo<BadRequest>& info) { return std::string(info.param.name); });
+
+// Only the bin balancer (methods 3 and 6) asks for these.
+bool refuse_bins(const char* buffer) { return std::strcmp(buffer, "colour reduction bins") == 0; }
+
+TEST_F(StudioServerTest, AFailedAllocationFailsThatConversionAloneAndTheServerGoesOn) {
+    set_allocation_refusal(refuse_bins);
+    int beside_status = 0;
+    std::thread other([&] {
+        httplib::Client c = client();
+        const auto beside = card_with(c, R"({"-m": "7"})");
+        beside_status = beside ? beside->status : -1;
+    });
+    httplib::Client c = client();
+    const auto refused = card_with(c, R"({"-m": "3"})");
+    other.join();
+    set_allocation_refusal(nullptr);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422);
+    EXPECT_EQ(json_of(refused)["error"], "error - could not allocate memory for colour reduction bins!");
+    EXPECT_EQ(beside_status, 200);
+    const auto afterwards = card_with(c, R"({"-m": "3"})");
+    ASSERT_TRUE(afterwards);
+    EXPECT_EQ(afterwards->status, 200);
+}
 
 TEST_F(StudioServerTest, AnswersOnlyRequestsNamingItsAddress) {
     const std::string port = std::to_string(server_->port());

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "image/tslimage.h"
 
 namespace tsl::test {
@@ -16,7 +18,9 @@ struct Rgb {
 using PixelSource = std::function<Rgb(int x, int y)>;
 
 // A screen of the given size and fields at `depth`, 3 palettes a line and no
-// skipped palettes, whose sanitised source holds `source` (y from the top).
-std::unique_ptr<TSLImage> make_screen(int width, int height, int fields, int depth, const PixelSource& source);
+// skipped palettes, whose sanitised source holds `source` (y from the top),
+// converted with `settings` and `log`.
+std::unique_ptr<TSLImage> make_screen(const ConversionSettings& settings, Log& log, int width, int height, int fields,
+                                      int depth, const PixelSource& source);
 
 }  // namespace tsl::test

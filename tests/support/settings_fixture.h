@@ -1,9 +1,11 @@
 #pragma once
-// A test that runs with quiet default settings and leaves the process-wide
-// settings and image library as it found them.
+// A test that converts with settings of its own: quiet defaults, and a log
+// that prints on the console (for the console captures) as the settings'
+// quiet and verbose flags say. Leaves the image library closed.
 
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "base/settings.h"
 #include "source/image_io.h"
 
@@ -11,14 +13,26 @@ namespace tsl::test {
 
 class QuietSettings : public testing::Test {
 protected:
-    void SetUp() override {
-        reset_settings();
-        settings().quiet = true;
+    QuietSettings() { settings_.quiet = true; follow_settings(); }
+    void TearDown() override { close_image_io(); }
+
+    ConversionSettings& settings() { return settings_; }
+    Log& log() { return log_; }
+    // The flags in the settings and in the log alike.
+    void set_verbose(bool verbose) {
+        settings_.verbose = verbose;
+        follow_settings();
     }
-    void TearDown() override {
-        close_image_io();
-        reset_settings();
+    void set_quiet(bool quiet) {
+        settings_.quiet = quiet;
+        follow_settings();
     }
+
+private:
+    void follow_settings() { log_.set_verbosity(Verbosity{settings_.quiet, settings_.verbose}); }
+
+    ConversionSettings settings_;
+    ConsoleLog log_;
 };
 
 }  // namespace tsl::test

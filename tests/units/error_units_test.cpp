@@ -156,7 +156,6 @@ TEST(SpatialError, EveryKernelButAtkinsonSumsToOne) {
 }
 
 TEST(FieldError, MagnitudeRampsOverAllFieldPasses) {
-    reset_settings();
     ErrorUnit_FIELD unit(2, 2, 2, 1.0f);
     const float expected[6] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
     int pass = 0;
@@ -188,17 +187,6 @@ TEST(FieldError, ReadsTheOtherFieldAndKeepsTheLastRecord) {
     EXPECT_EQ(b, -0.1f * 0.5f);
     unit.remap_error(1, 0, r, g, b);
     EXPECT_EQ(r, 0.0f);
-}
-
-TEST(FieldError, VerboseReportsEveryFieldPass) {
-    reset_settings();
-    settings().verbose = true;
-    ErrorUnit_FIELD unit(2, 2, 2, 0.999f);
-    test::ConsoleCapture console;
-    unit.begin_field(0);
-    unit.begin_field(1);
-    EXPECT_EQ(console.out(), "field error magnitude: 0.0000\nfield error magnitude: 0.9990\n");
-    reset_settings();
 }
 
 }  // namespace

@@ -6,19 +6,16 @@
 #include "units/dither_unit.h"
 #include "units/error_unit.h"
 #include "units/interlace_unit.h"
+#include "support/settings_fixture.h"
 #include "support/test_support.h"
 
 namespace tsl {
 namespace {
 
-class UnitFactory : public testing::Test {
+class UnitFactory : public test::QuietSettings {
 protected:
-    void SetUp() override { reset_settings(); }
-    void TearDown() override {
-        close_image_io();
-        reset_settings();
-    }
-    TSLImage_std_dual image_{"x", 16, 4, 4, 3, 0};
+    UnitFactory() { set_quiet(false); }
+    TSLImage_std_dual image_{settings(), log(), "x", 16, 4, 4, 3, 0};
 };
 
 template <typename Unit, typename Base>
@@ -79,7 +76,7 @@ TEST_P(ErrorSelection, MakesTheUnitAndSaysSoOnlyWhenVerbose) {
         image_.create_error_unit();
         EXPECT_EQ(console.out(), "");
     }
-    settings().verbose = true;
+    set_verbose(true);
     settings().error_iters = 3;
     test::ConsoleCapture console;
     image_.create_error_unit();
