@@ -12,7 +12,7 @@
 #include "base/text_numbers.h"
 #include "app/usage.h"
 #include "image/tslimage.h"
-#include "output/conversion_task.h"
+#include "conversion/conversion_task.h"
 #include "source/image_io.h"
 
 namespace tsl {
@@ -40,8 +40,8 @@ bool report_colour_depth(const ConversionSettings& s) {
 
 }  // namespace
 
-bool convert_task(const ConversionSettings& settings, const std::string& source_path, const std::string& output_path) {
-    ConsoleLog log(Verbosity{settings.quiet, settings.verbose});
+bool convert_task(const ConversionSettings& settings, Log& log, const std::string& source_path,
+                  const std::string& output_path) {
     const ImageIO& io = image_io();
     if (!log.quiet()) log.say("opened FreeImage... [%s]\n", io.version().c_str());
     const ConversionResult result = convert_picture(settings, log, source_path, output_path, FileDestination::to_path);
@@ -66,12 +66,13 @@ int run(int argc, const char* const* argv) {
         }
     }
     bool all_converted = true;
+    ConsoleLog log(Verbosity{s.quiet, s.verbose});  // one for the run: some warnings are said once in it
     const int jobs = effective_jobs(s);
     if (jobs > 1 && s.tasks.size() > 1) {
         all_converted = convert_tasks_side_by_side(s, jobs);
     } else {
         for (const ConversionTask& task : s.tasks) {
-            all_converted = convert_task(s, task.source_path, task.output_path) && all_converted;
+            all_converted = convert_task(s, log, task.source_path, task.output_path) && all_converted;
         }
     }
     if (!all_converted) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/console.h"
+#include "base/log.h"
 #include "app/driver.h"
 
 namespace tsl {
@@ -36,7 +37,8 @@ struct RunningTask {
     if (dup2(fileno(slot.out), STDOUT_FILENO) < 0 || dup2(fileno(slot.err), STDERR_FILENO) < 0) _exit(1);
     int status = task_failed;
     try {
-        if (convert_task(s, task.source_path, task.output_path)) status = task_converted;
+        ConsoleLog log(Verbosity{s.quiet, s.verbose});
+        if (convert_task(s, log, task.source_path, task.output_path)) status = task_converted;
     } catch (const std::bad_alloc&) {
         fail_allocation("conversion data");  // as the whole program reports it
     }

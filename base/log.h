@@ -5,6 +5,7 @@
 // conversions side by side (the studio) hands each its own, which collects
 // the text, watches the progress and can ask the conversion to stop.
 
+#include <set>
 #include <string>
 
 namespace tsl {
@@ -38,6 +39,10 @@ public:
     [[gnu::format(printf, 2, 3)]] void warning_say(const char* format, ...);
     // Shows what was said so far (a progress line without its line break).
     virtual void flush() {}
+    // True the first time `warning` is asked about: such a warning is said
+    // once for everything converted with this log (tsl5 keeps one log for
+    // its whole batch).
+    bool first_time(const std::string& warning) { return said_once_.insert(warning).second; }
 
     // How far the conversion is, 0 to 1.
     virtual void progress(double) {}
@@ -67,6 +72,7 @@ protected:
 
 private:
     Verbosity verbosity_;
+    std::set<std::string> said_once_;
     double stage_start_ = 0.0;
     double stage_end_ = 1.0;
 };

@@ -15,6 +15,8 @@
 #include "tables/line_timings.h"
 #include "base/log.h"
 #include "base/settings.h"
+#include "conversion/conversion.h"
+#include "conversion/screen_source.h"
 #include "image/perception_mask.h"
 #include "image/tslimage.h"
 #include "output/picture_display.h"
@@ -34,13 +36,15 @@ protected:
 };
 
 // One benchmark's settings and log, which its screens are converted with.
-struct Conversion {
+struct Setup {
     tsl::ConversionSettings settings;
     SilentLog log;
 };
 
-void quiet_defaults(Conversion& conversion, int method) {
-    tsl::ConversionSettings& s = conversion.settings;
+tsl::Conversion converted(tsl::TSLImage& image, Setup& setup) { return tsl::Conversion(image, setup.settings, setup.log); }
+
+void quiet_defaults(Setup& setup, int method) {
+    tsl::ConversionSettings& s = setup.settings;
     s.quiet = true;
     s.method = method;
     if (method == 7) {
@@ -53,23 +57,23 @@ void quiet_defaults(Conversion& conversion, int method) {
     s.dpt_table = tsl::builtin_dpt;
 }
 
-std::unique_ptr<tsl::TSLImage> loaded_picture(Conversion& conversion, int height = 200) {
-    const tsl::ConversionSettings& s = conversion.settings;
-    auto image = std::make_unique<tsl::TSLImage_std_dual>(s, conversion.log, TSL5_BENCH_DATA "/coffee.jpg", s.xsize, height,
+std::unique_ptr<tsl::TSLImage> loaded_picture(Setup& setup, int height = 200) {
+    const tsl::ConversionSettings& s = setup.settings;
+    auto image = std::make_unique<tsl::TSLImage_std_dual>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, height,
                                                           s.colour_depth, s.npalettes, s.nskips);
-    if (!tsl::load_source(*image, tsl::source_jpeg) || !tsl::sanitise_source(*image)) return nullptr;
+    if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) || !tsl::sanitise_source(*image, setup.settings, setup.log)) return nullptr;
     return image;
 }
 
 void BM_Convert(benchmark::State& state) {
-    Conversion conversion;
-    quiet_defaults(conversion, static_cast<int>(state.range(0)));
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion);
+    Setup setup;
+    quiet_defaults(setup, static_cast<int>(state.range(0)));
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(setup);
     if (!image) {
         state.SkipWithError("sample picture could not be loaded");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(image->generate());
+    for (auto _ : state) benchmark::DoNotOptimize(converted(*image, setup).generate());
     image.reset();
     tsl::close_image_io();
 }
@@ -77,15 +81,15 @@ BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::k
 
 // The analytical methods at 100, 200 and 400 lines: time should grow linearly.
 void BM_ConvertAnalytical(benchmark::State& state) {
-    Conversion conversion;
-    quiet_defaults(conversion, static_cast<int>(state.range(0)));
+    Setup setup;
+    quiet_defaults(setup, static_cast<int>(state.range(0)));
     const int height = static_cast<int>(state.range(1));
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion, height);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(setup, height);
     if (!image) {
         state.SkipWithError("sample picture could not be loaded");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(image->generate());
+    for (auto _ : state) benchmark::DoNotOptimize(converted(*image, setup).generate());
     image.reset();
     tsl::close_image_io();
 }
@@ -99,20 +103,20 @@ BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{7}, {100, 200, 400}})->Unit(bench
 // Converts the sample picture as one field at `depth` with `method`, no
 // error feedback (the command line then sets lace type 6 for one field).
 void convert_one_field(benchmark::State& state, int method, int depth) {
-    Conversion conversion;
-    quiet_defaults(conversion, method);
-    tsl::ConversionSettings& s = conversion.settings;
+    Setup setup;
+    quiet_defaults(setup, method);
+    tsl::ConversionSettings& s = setup.settings;
     s.colour_depth = depth;
     s.fields = 1;
     s.lace_type = 6;
     s.error_type = 0;
-    auto image = std::make_unique<tsl::TSLImage_std_sgl>(s, conversion.log, TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
+    auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
                                                          s.colour_depth, s.npalettes, s.nskips);
-    if (!tsl::load_source(*image, tsl::source_jpeg) || !tsl::sanitise_source(*image)) {
+    if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) || !tsl::sanitise_source(*image, setup.settings, setup.log)) {
         state.SkipWithError("sample picture could not be loaded");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(image->generate());
+    for (auto _ : state) benchmark::DoNotOptimize(converted(*image, setup).generate());
     image.reset();
     tsl::close_image_io();
 }
@@ -132,20 +136,20 @@ BENCHMARK(BM_ConvertMethod7OneField)->Arg(3)->Arg(4)->Unit(benchmark::kMilliseco
 // fields): the time per pixel is what the modes must keep alike.
 void BM_ConvertInMode(benchmark::State& state) {
     const tsl::LineTiming& timing = tsl::line_timings()[static_cast<size_t>(state.range(0))];
-    Conversion conversion;
-    quiet_defaults(conversion, static_cast<int>(state.range(1)));
-    tsl::ConversionSettings& s = conversion.settings;
+    Setup setup;
+    quiet_defaults(setup, static_cast<int>(state.range(1)));
+    tsl::ConversionSettings& s = setup.settings;
     s.xsize = timing.width;
     s.npalettes = timing.npalettes;
     s.nskips = timing.nskips;
     s.pct_table = timing.pct;
     s.dpt_table = timing.dpt;
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion, timing.height);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(setup, timing.height);
     if (!image) {
         state.SkipWithError("sample picture could not be loaded");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(image->generate());
+    for (auto _ : state) benchmark::DoNotOptimize(converted(*image, setup).generate());
     // seconds a pixel (shown with an SI prefix: 8u is 8 microseconds)
     state.counters["per_pixel"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * timing.width * timing.height,
@@ -157,9 +161,9 @@ BENCHMARK(BM_ConvertInMode)->ArgsProduct({{0, 1}, {1, 7}})->Unit(benchmark::kMil
 
 // The perception mask of a 320 x 200 picture, made for every method above 2.
 void BM_PerceptionMask(benchmark::State& state) {
-    Conversion conversion;
-    quiet_defaults(conversion, 4);
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion);
+    Setup setup;
+    quiet_defaults(setup, 4);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(setup);
     if (!image) {
         state.SkipWithError("sample picture could not be loaded");
         return;
@@ -175,22 +179,22 @@ void BM_PerceptionMask(benchmark::State& state) {
 BENCHMARK(BM_PerceptionMask)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndSanitise(benchmark::State& state) {
-    Conversion conversion;
-    quiet_defaults(conversion, 4);
-    for (auto _ : state) benchmark::DoNotOptimize(loaded_picture(conversion));
+    Setup setup;
+    quiet_defaults(setup, 4);
+    for (auto _ : state) benchmark::DoNotOptimize(loaded_picture(setup));
     tsl::close_image_io();
 }
 BENCHMARK(BM_LoadAndSanitise)->Unit(benchmark::kMillisecond);
 
 void BM_WriteFile(benchmark::State& state) {
-    Conversion conversion;
-    quiet_defaults(conversion, 4);
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion);
-    if (!image || !image->generate()) {
+    Setup setup;
+    quiet_defaults(setup, 4);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(setup);
+    if (!image || !converted(*image, setup).generate()) {
         state.SkipWithError("sample picture could not be converted");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(image->write_output("/dev/null"));
+    for (auto _ : state) benchmark::DoNotOptimize(converted(*image, setup).write_output("/dev/null"));
     image.reset();
     tsl::close_image_io();
 }
@@ -199,21 +203,22 @@ BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);
 // One diagnostic pass (eight measures, field and final images, PNG writes)
 // over a converted screen, as -dg adds to every error iteration.
 void BM_DiagnosticPass(benchmark::State& state) {
-    Conversion conversion;
-    quiet_defaults(conversion, 4);
-    conversion.settings.diagnostics = true;
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion);
+    Setup setup;
+    quiet_defaults(setup, 4);
+    setup.settings.diagnostics = true;
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(setup);
     const auto previous = std::filesystem::current_path();
     const auto folder = std::filesystem::temp_directory_path() / "tsl5-bench-diagnostics";
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
-    conversion.settings.diagnostics = false;
-    image->generate();
+    setup.settings.diagnostics = false;
+    tsl::Conversion conversion(*image, setup.settings, setup.log);
+    conversion.generate();
     for (int f = 0; f < 2; ++f) {
         // the pass reads the chunky buffers, which the conversion releases at its end
         image->chunkybuffer[f].reset(new uint8_t[320 * 200]());
     }
-    for (auto _ : state) image->run_diagnostics();
+    for (auto _ : state) conversion.run_diagnostics();
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
     image.reset();
@@ -224,20 +229,20 @@ BENCHMARK(BM_DiagnosticPass)->Unit(benchmark::kMillisecond);
 // Reading a 320 x 200 two-field file back and rendering the display, as
 // tslview does before its PNG write.
 void BM_ReadAndRender(benchmark::State& state) {
-    Conversion conversion;
-    quiet_defaults(conversion, 4);
-    std::unique_ptr<tsl::TSLImage> image = loaded_picture(conversion);
-    image->generate();
+    Setup setup;
+    quiet_defaults(setup, 4);
+    std::unique_ptr<tsl::TSLImage> image = loaded_picture(setup);
+    converted(*image, setup).generate();
     const auto path = std::filesystem::temp_directory_path() / "tsl5-bench-read.TSL";
-    image->write_output(path.string());
+    converted(*image, setup).write_output(path.string());
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::filesystem::remove(path);
-    const tsl::DisplaySetup setup{tsl::builtin_pct, tsl::PictureLayout{}, tsl::ShownLevels::ste};
+    const tsl::DisplaySetup display{tsl::builtin_pct, tsl::PictureLayout{}, tsl::ShownLevels::ste};
     for (auto _ : state) {
         std::string error;
-        const auto picture = tsl::read_picture(bytes, setup.layout, error);
-        benchmark::DoNotOptimize(tsl::render_picture(*picture, setup, -1));
+        const auto picture = tsl::read_picture(bytes, display.layout, error);
+        benchmark::DoNotOptimize(tsl::render_picture(*picture, display, -1));
     }
     image.reset();
     tsl::close_image_io();

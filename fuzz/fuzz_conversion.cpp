@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "fuzz_support.h"
+#include "conversion/conversion.h"
 #include "image/tslimage.h"
 #include "output/picture_reader.h"
 #include "source/image_io.h"
@@ -49,14 +50,14 @@ bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s, tsl:
     return s.colour_depth <= 5;
 }
 
-std::unique_ptr<tsl::TSLImage> make_image(const tsl::ConversionSettings& s, tsl::Log& log, tsl::fuzz::InputBytes& in) {
+std::unique_ptr<tsl::TSLImage> make_image(const tsl::ConversionSettings& s, tsl::fuzz::InputBytes& in) {
     std::unique_ptr<tsl::TSLImage> image;
     if (s.fields == 2) {
-        image = std::make_unique<tsl::TSLImage_std_dual>(s, log, "fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
+        image = std::make_unique<tsl::TSLImage_std_dual>("fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
                                                          s.nskips);
     } else {
-        image = std::make_unique<tsl::TSLImage_std_sgl>(s, log, "fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
-                                                        s.nskips);
+        image = std::make_unique<tsl::TSLImage_std_sgl>("fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
+                                                        s.nskips, s.fieldmode == tsl::shared_bitmap_mode);
     }
     tsl::image_io();
     image->source_bitmap.reset(FreeImage_Allocate(s.xsize, s.ysize, 24, 0, 0, 0));
@@ -114,10 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.pct_table = pct.data();
     s.dpt_table = masked ? dpt.data() : nullptr;
 
-    auto image = make_image(s, log, in);
-    if (!image->generate()) __builtin_trap();
+    auto image = make_image(s, in);
+    tsl::Conversion conversion(*image, s, log);
+    if (!conversion.generate()) __builtin_trap();
     const bool compressed = s.storage <= 1;
-    const bool written = image->write_output("out.TSL");
+    const bool written = conversion.write_output("out.TSL");
     if (written != (!compressed || s.xsize >= 16)) __builtin_trap();
     if (written) check_file_reads_back(*image, s);
     image.reset();

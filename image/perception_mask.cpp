@@ -7,9 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/log.h"
-#include "base/settings.h"
-#include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/pixel_writer.h"
 
@@ -42,26 +39,6 @@ uint8_t scale_to_byte(float value) {
     if (!(scaled > 0.0f)) return 0;
     if (scaled >= 255.0f) return 255;
     return static_cast<uint8_t>(scaled);
-}
-
-bool read_user_mask(TSLImage& image, const std::string& path) {
-    if (image.log.verbose()) image.log.say("reading user defined perception filter mask... [%s]\n", path.c_str());
-    Bitmap picture = image_io().load_png(path, image.log);
-    if (!picture) return false;
-    if (static_cast<int32_t>(FreeImage_GetWidth(picture.get())) != image.xsize ||
-        static_cast<int32_t>(FreeImage_GetHeight(picture.get())) != image.ysize) {
-        picture.reset(FreeImage_Rescale(picture.get(), image.xsize, image.ysize, FILTER_BILINEAR));
-        if (!picture) return false;
-    }
-    for (int32_t y = 0; y < image.ysize; ++y) {
-        const unsigned row = static_cast<unsigned>(image.ysize - 1 - y);
-        for (int32_t x = 0; x < image.xsize; ++x) {
-            RGBQUAD colour{};
-            if (!FreeImage_GetPixelColor(picture.get(), static_cast<unsigned>(x), row, &colour)) return false;
-            image.pfm_mask[static_cast<size_t>(y) * image.xsize + x] = colour.rgbRed;
-        }
-    }
-    return true;
 }
 
 // Weights factor / (distance + floor) of the pixel pairs a[i], b[i]: the
@@ -116,31 +93,39 @@ void inner_mask_row(const RowPairs& above, const RowPairs& here, int width, uint
     }
 }
 
-void draw_preview(TSLImage& image) {
-    const ConversionSettings& s = image.settings;
-    const std::array<float, 256> weights = perception_weights(s.pfm_gamma, s.pfm_influence);
+}  // namespace
+
+bool read_mask_picture(const std::string& path, int width, int height, uint8_t* mask, Log& log) {
+    Bitmap picture = image_io().load_png(path, log);
+    if (!picture) return false;
+    if (static_cast<int>(FreeImage_GetWidth(picture.get())) != width ||
+        static_cast<int>(FreeImage_GetHeight(picture.get())) != height) {
+        picture.reset(FreeImage_Rescale(picture.get(), width, height, FILTER_BILINEAR));
+        if (!picture) return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        const unsigned row = static_cast<unsigned>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            RGBQUAD colour{};
+            if (!FreeImage_GetPixelColor(picture.get(), static_cast<unsigned>(x), row, &colour)) return false;
+            mask[static_cast<size_t>(y) * width + x] = colour.rgbRed;
+        }
+    }
+    return true;
+}
+
+void draw_mask_preview(FIBITMAP* bitmap, const uint8_t* mask, int width, int height, float gamma, float influence) {
+    const std::array<float, 256> weights = perception_weights(gamma, influence);
     std::array<uint8_t, 256> levels{};
     for (size_t m = 0; m < levels.size(); ++m) levels[m] = scale_to_byte(weights[m]);
-    const PixelWriter writer(image.work_bitmap.get());
-    const uint8_t* mask = image.pfm_mask.get();
-    for (int32_t y = 0; y < image.ysize; ++y) {
-        for (int32_t x = 0; x < image.xsize; ++x, ++mask) {
+    const PixelWriter writer(bitmap);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x, ++mask) {
             const uint8_t grey = levels[*mask];
             writer.set(x, y, grey, grey, grey);
         }
     }
 }
-
-void build_internal_mask(TSLImage& image) {
-    const ConversionSettings& s = image.settings;
-    if (image.log.verbose()) image.log.line("generating internal perception filter mask...");
-    internal_mask(image.source_rgb(), image.xsize, image.ysize, image.pfm_mask.get());
-    if (!image.work_bitmap) return;
-    draw_preview(image);
-    if (s.diagnostics) image_io().save_png(image.work_bitmap.get(), "pcfmask.png");
-}
-
-}  // namespace
 
 float perception_weight(uint8_t mask_byte, float gamma, float influence) {
     const float p = powf(mask_byte / 255.0f, gamma);
@@ -192,20 +177,6 @@ void internal_mask(const uint8_t* rgb, int width, int height, uint8_t* mask) {
         std::swap(above, here);
     }
     for (int x = 0; x < width; ++x) border_byte(x, height - 1);
-}
-
-void TSLImage::create_perception_filter() {
-    pfm_mask.reset(new uint8_t[static_cast<size_t>(xsize) * ysize]());
-    image_io();
-    const std::string& path = settings.pfm_source;
-    if (path.empty()) {
-        build_internal_mask(*this);
-        return;
-    }
-    if (!read_user_mask(*this, path)) {
-        log.say("warning - could not read perception filter mask [%s] - using the internal mask\n", path.c_str());
-        build_internal_mask(*this);
-    }
 }
 
 }  // namespace tsl

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/log.h"
-#include "base/settings.h"
 #include "image/tslimage.h"
 
 namespace tsl {
@@ -36,7 +34,6 @@ void encode_group(const uint8_t* registers, uint16_t* plane_words) {
 }
 
 void encode_planar_field(TSLImage& image, int field) {
-    if (image.log.verbose()) image.log.say("convert field to planar representation... ");
     uint16_t* words = image.framebuffer[field].get();
     std::memset(words, 0, static_cast<size_t>(image.framebuffer_words) * sizeof(uint16_t));
     const uint8_t* chunky = image.chunkybuffer[field].get();
@@ -76,15 +73,11 @@ void split_shared_colour(uint16_t word, int depth, int line, uint16_t& slot0, ui
     slot1 = even_line ? low : high;
 }
 
-void pack_palettes(TSLImage& image) {
-    Log& log = image.log;
-    const bool verbose = log.verbose();
-    if (image.settings.fieldmode != shared_bitmap_mode) {
-        if (verbose) log.say("swizzling palette fields... ");
+void pack_palettes(TSLImage& image, bool shared_bitmap) {
+    if (!shared_bitmap) {
         for (int f = 0; f < image.field_count; ++f) pack_buffer(image.palettebuffer[f].get(), image.palettebuffer_words);
         return;
     }
-    if (verbose) log.say("swizzling shared bitmap (dual palette) fields from single high bitdepth palette... ");
     image.palettebuffer[1] = allocate_field_buffer(image.palettebuffer_words, "palettebuffer");
     uint16_t* first = image.palettebuffer[0].get();
     uint16_t* second = image.palettebuffer[1].get();

@@ -22,7 +22,7 @@ uint16_t pack_colour_word(uint16_t word);
 
 // Packs every field's palettes in place; in shared-bitmap mode first splits
 // the single deeper palette buffer into the two fields' buffers.
-void pack_palettes(TSLImage& image);
+void pack_palettes(TSLImage& image, bool shared_bitmap);
 
 // The shared-bitmap split of one palette colour word at depth `depth`, for the
 // given line: the colours of slot 0 and slot 1.

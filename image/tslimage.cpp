@@ -1,13 +1,7 @@
 #include "image/tslimage.h"
 
 #include "base/allocation.h"
-#include "base/settings.h"
-#include "diag/diagnostic_unit.h"
-#include "reduce/reduce_unit.h"
 #include "source/rgb_rows.h"
-#include "units/dither_unit.h"
-#include "units/error_unit.h"
-#include "units/interlace_unit.h"
 
 namespace tsl {
 
@@ -15,11 +9,9 @@ std::unique_ptr<uint16_t[]> allocate_field_buffer(int32_t words, const char* wha
     return std::unique_ptr<uint16_t[]>(allocate_buffer<uint16_t>(static_cast<size_t>(words) + spare_words, what));
 }
 
-TSLImage::TSLImage(const ConversionSettings& settings, Log& log, std::string source_path, int32_t xsize,
-                   int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips, int32_t field_count)
-    : settings(settings),
-      log(log),
-      source_path(std::move(source_path)),
+TSLImage::TSLImage(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
+                   int32_t nskips, int32_t field_count, bool shared_bitmap)
+    : source_path(std::move(source_path)),
       nskips(nskips),
       npalettes(npalettes),
       colours_per_line(static_cast<int16_t>(npalettes * palette_size)),
@@ -37,26 +29,12 @@ TSLImage::TSLImage(const ConversionSettings& settings, Log& log, std::string sou
     }
     // In shared-bitmap mode the second field's palettes are derived from the
     // first; the file needs them even when no conversion runs.
-    if (settings.fieldmode == shared_bitmap_mode && field_count == 1) {
+    if (shared_bitmap && field_count == 1) {
         palettebuffer[1] = allocate_field_buffer(palettebuffer_words, "palettebuffer");
     }
 }
 
-TSLImage::~TSLImage() {
-    for (int f = 0; f < max_field_slots; ++f) {
-        framebuffer[f].reset();
-        palettebuffer[f].reset();
-        chunkybuffer[f].reset();
-    }
-    pfm_mask.reset();
-    dither_unit.reset();
-    interlace_unit.reset();
-    error_unit.reset();
-    reduce_unit.reset();
-    while (!diagnostic_units.empty()) diagnostic_units.pop_back();  // the last made first
-    work_bitmap.reset();
-    source_bitmap.reset();
-}
+TSLImage::~TSLImage() = default;
 
 const uint8_t* TSLImage::source_rgb() {
     if (source_rgb_.empty() && source_bitmap) {
@@ -66,15 +44,15 @@ const uint8_t* TSLImage::source_rgb() {
     return source_rgb_.data();
 }
 
-TSLImage_std_sgl::TSLImage_std_sgl(const ConversionSettings& settings, Log& log, std::string source_path,
-                                   int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips)
-    : TSLImage(settings, log, std::move(source_path), xsize, ysize, depth, npalettes, nskips, 1) {}
+TSLImage_std_sgl::TSLImage_std_sgl(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth,
+                                   int32_t npalettes, int32_t nskips, bool shared_bitmap)
+    : TSLImage(std::move(source_path), xsize, ysize, depth, npalettes, nskips, 1, shared_bitmap) {}
 
 TSLImage_std_sgl::~TSLImage_std_sgl() = default;
 
-TSLImage_std_dual::TSLImage_std_dual(const ConversionSettings& settings, Log& log, std::string source_path,
-                                     int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips)
-    : TSLImage(settings, log, std::move(source_path), xsize, ysize, depth, npalettes, nskips, 2) {}
+TSLImage_std_dual::TSLImage_std_dual(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth,
+                                     int32_t npalettes, int32_t nskips)
+    : TSLImage(std::move(source_path), xsize, ysize, depth, npalettes, nskips, 2, false) {}
 
 TSLImage_std_dual::~TSLImage_std_dual() = default;
 

@@ -1,7 +1,9 @@
 #pragma once
-// The screen of one conversion task: geometry and native depth, the source
-// and work bitmaps, the perception mask, and per field a bitplane framebuffer,
-// a palette buffer and (while converting) a chunky buffer of register numbers.
+// The screen of one conversion task, as plain data: geometry and native
+// depth, the source and work bitmaps, the perception mask, and per field a
+// bitplane framebuffer, a palette buffer and (while converting) a chunky
+// buffer of register numbers. The passes that fill it live above, in
+// conversion/, and take it as a parameter.
 
 #include <cstdint>
 #include <memory>
@@ -11,15 +13,6 @@
 #include "source/bitmap.h"
 
 namespace tsl {
-
-struct ConversionSettings;
-class Log;
-
-class DitherUnit;
-class InterlaceUnit;
-class ErrorUnit;
-class ReduceUnit;
-class DiagnosticUnit;
 
 inline constexpr int max_field_slots = 4;
 inline constexpr int palette_size = 16;
@@ -33,59 +26,17 @@ inline constexpr int spare_words = 4;
 
 class TSLImage {
 public:
-    // The settings and log are the conversion's: they must outlive the image.
-    TSLImage(const ConversionSettings& settings, Log& log, std::string source_path, int32_t xsize, int32_t ysize,
-             int32_t depth, int32_t npalettes, int32_t nskips, int32_t field_count);
+    // A one-field screen in shared-bitmap mode also holds the second
+    // field's palette buffer, which is derived from the first.
+    TSLImage(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips,
+             int32_t field_count, bool shared_bitmap);
     virtual ~TSLImage();
     TSLImage(const TSLImage&) = delete;
     TSLImage& operator=(const TSLImage&) = delete;
 
-    // Runs the error-feedback iterations over every field, then packs the result.
-    virtual bool convert();
-    // Reduces one field into its chunky and palette buffers.
-    virtual void reduce_field(uint8_t* chunky, uint16_t* palette, int field);
-    // Whether the two fields' reductions share no state, so that they can run
-    // side by side with the same result as one after the other.
-    bool fields_are_independent() const;
-    // Method 7's last step: pixels and palettes rearranged for the eye.
-    void search_for_the_eye();
-    void reduce_fields_side_by_side();
-
-    // The whole conversion; returns at once when no PCT is in effect.
-    bool generate();
-
-    void create_interlace_unit(int field);
-    void create_dither_unit(int field);
-    void create_error_unit();
-    void create_reduce_unit(int field);
-    void create_perception_filter();
-    // The units of the settings, made without being kept; the error unit says
-    // which it is only when asked to announce itself.
-    std::unique_ptr<InterlaceUnit> new_interlace_unit(int field) const;
-    std::unique_ptr<DitherUnit> new_dither_unit(int field) const;
-    std::unique_ptr<ErrorUnit> new_error_unit(bool announce) const;
-    std::unique_ptr<ReduceUnit> new_reduce_unit(int field);
-
-    // The diagnostic pass: every measure over the simulated display, then
-    // the field and final images.
-    void run_diagnostics();
-    void build_diagnostic_units();
-    void run_measure(DiagnosticUnit& measure);
-    void draw_field_diagnostic(int field);
-    void draw_final_diagnostic();
-
-    // Formats the finished screen and writes it to `path`.
-    // The picture file, written to `path` or, with `file_in_memory`, there
-    // (the messages name `path` all the same).
-    bool write_output(const std::string& path, std::vector<uint8_t>* file_in_memory = nullptr);
-
     // The sanitised source as plain top-down RGB bytes (three per pixel),
     // made from source_bitmap on first use.
     const uint8_t* source_rgb();
-
-    // What the conversion of this screen reads and where it reports.
-    const ConversionSettings& settings;
-    Log& log;
 
     Bitmap source_bitmap;
     Bitmap work_bitmap;
@@ -97,7 +48,6 @@ public:
     std::unique_ptr<uint16_t[]> framebuffer[max_field_slots];
     std::unique_ptr<uint16_t[]> palettebuffer[max_field_slots];
     std::unique_ptr<uint8_t[]> chunkybuffer[max_field_slots];
-    int32_t iteration = 0;
     int32_t framebuffer_words = 0;
     int32_t palettebuffer_words = 0;
     int32_t nskips = 0;
@@ -111,11 +61,6 @@ public:
     int16_t green_shift = 10;
     int16_t blue_shift = 5;
     uint16_t channel_mask = 0;
-    std::unique_ptr<DitherUnit> dither_unit;
-    std::unique_ptr<InterlaceUnit> interlace_unit;
-    std::unique_ptr<ErrorUnit> error_unit;
-    std::unique_ptr<ReduceUnit> reduce_unit;
-    std::vector<std::unique_ptr<DiagnosticUnit>> diagnostic_units;
 
 private:
     std::vector<uint8_t> source_rgb_;
@@ -123,15 +68,15 @@ private:
 
 class TSLImage_std_sgl : public TSLImage {
 public:
-    TSLImage_std_sgl(const ConversionSettings& settings, Log& log, std::string source_path, int32_t xsize,
-                     int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips);
+    TSLImage_std_sgl(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
+                     int32_t nskips, bool shared_bitmap = false);
     ~TSLImage_std_sgl() override;
 };
 
 class TSLImage_std_dual : public TSLImage {
 public:
-    TSLImage_std_dual(const ConversionSettings& settings, Log& log, std::string source_path, int32_t xsize,
-                      int32_t ysize, int32_t depth, int32_t npalettes, int32_t nskips);
+    TSLImage_std_dual(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth, int32_t npalettes,
+                      int32_t nskips);
     ~TSLImage_std_dual() override;
 };
 

@@ -4,9 +4,9 @@
 
 #include "base/allocation.h"
 #include "base/log.h"
-#include "base/settings.h"
 #include "image/tslimage.h"
 #include "output/file_replace.h"
+#include "output/picture_writer.h"
 #include "output/picture_format.h"
 #include "output/run_length.h"
 
@@ -21,8 +21,9 @@ struct FieldSections {
 
 class PictureFormatter {
 public:
-    PictureFormatter(const TSLImage& image, uint8_t* buffer, int32_t storage)
+    PictureFormatter(const TSLImage& image, uint8_t* buffer, int32_t storage, Log& log)
         : image_(image),
+          log_(log),
           out_(buffer),
           storage_(storage),
           bitmap_words_(static_cast<size_t>(image.framebuffer_words)),
@@ -41,6 +42,7 @@ private:
                                uint16_t* palette_delta);
 
     const TSLImage& image_;
+    Log& log_;
     uint8_t* out_;
     int32_t storage_;
     size_t bitmap_words_;
@@ -80,12 +82,12 @@ void PictureFormatter::put_raw(const uint16_t* words, size_t count) {
 }
 
 bool PictureFormatter::put_compressed_first(const FieldSections& first) {
-    verbose_line(image_.log, "compressing bitmap 1...");
-    const size_t bitmap = compress_bitmap(first.bitmap, bitmap_words_, out_ + position_, image_.verify_output, image_.log);
+    verbose_line(log_, "compressing bitmap 1...");
+    const size_t bitmap = compress_bitmap(first.bitmap, bitmap_words_, out_ + position_, image_.verify_output, log_);
     if (bitmap == 0) return false;
     position_ += bitmap;
-    verbose_line(image_.log, "compressing palette 1...");
-    const size_t palette = compress_palette(first.palette, out_ + position_, palette_words_, image_.verify_output, image_.log);
+    verbose_line(log_, "compressing palette 1...");
+    const size_t palette = compress_palette(first.palette, out_ + position_, palette_words_, image_.verify_output, log_);
     if (palette == 0) return false;
     position_ += palette;
     return true;
@@ -98,15 +100,15 @@ void xor_words(const uint16_t* a, const uint16_t* b, uint16_t* result, size_t co
 bool PictureFormatter::put_compressed_second(const FieldSections& first, const FieldSections& second,
                                              uint16_t* bitmap_delta, uint16_t* palette_delta) {
     uint8_t* at = out_ + position_;
-    verbose_line(image_.log, "compressing bitmap 2...");
-    const size_t full_bitmap = compress_bitmap(second.bitmap, bitmap_words_, at, image_.verify_output, image_.log);
+    verbose_line(log_, "compressing bitmap 2...");
+    const size_t full_bitmap = compress_bitmap(second.bitmap, bitmap_words_, at, image_.verify_output, log_);
     if (full_bitmap == 0) return false;
-    verbose_line(image_.log, "compressing deltas...");
+    verbose_line(log_, "compressing deltas...");
     xor_words(first.bitmap, second.bitmap, bitmap_delta, bitmap_words_);
-    const size_t delta_bitmap = compress_bitmap(bitmap_delta, bitmap_words_, at + full_bitmap, image_.verify_output, image_.log);
+    const size_t delta_bitmap = compress_bitmap(bitmap_delta, bitmap_words_, at + full_bitmap, image_.verify_output, log_);
     if (delta_bitmap == 0) return false;
     if (delta_bitmap < full_bitmap) {
-        verbose_line(image_.log, "adopting deltas...");
+        verbose_line(log_, "adopting deltas...");
         std::memmove(at, at + full_bitmap, delta_bitmap);
         out_[flags_position_] &= static_cast<uint8_t>(~flag_full_second_bitmap);
         position_ += delta_bitmap;
@@ -115,13 +117,13 @@ bool PictureFormatter::put_compressed_second(const FieldSections& first, const F
     }
 
     at = out_ + position_;
-    verbose_line(image_.log, "compressing palette 2...");
-    const size_t full_palette = compress_palette(second.palette, at, palette_words_, false, image_.log);
-    verbose_line(image_.log, "compressing deltas...");
+    verbose_line(log_, "compressing palette 2...");
+    const size_t full_palette = compress_palette(second.palette, at, palette_words_, false, log_);
+    verbose_line(log_, "compressing deltas...");
     xor_words(first.palette, second.palette, palette_delta, palette_words_);
-    const size_t delta_palette = compress_palette(palette_delta, at + full_palette, palette_words_, false, image_.log);
+    const size_t delta_palette = compress_palette(palette_delta, at + full_palette, palette_words_, false, log_);
     if (delta_palette < full_palette) {
-        verbose_line(image_.log, "adopting deltas...");
+        verbose_line(log_, "adopting deltas...");
         std::memmove(at, at + full_palette, delta_palette);
         out_[flags_position_] &= static_cast<uint8_t>(~flag_full_second_palette);
         position_ += delta_palette;
@@ -168,12 +170,15 @@ bool write_file(const std::string& path, const uint8_t* data, size_t length, Log
 
 }  // namespace
 
-bool TSLImage::write_output(const std::string& path, std::vector<uint8_t>* file_in_memory) {
-    const ConversionSettings& s = settings;
-    const bool two_fields = field_count >= 2 || s.fieldmode == shared_bitmap_mode;
+bool write_picture(TSLImage& image, int32_t storage, bool shared_bitmap, const std::string& path,
+                   std::vector<uint8_t>* file_in_memory, Log& log) {
+    const int32_t framebuffer_words = image.framebuffer_words;
+    std::unique_ptr<uint8_t[]>& file_buffer = image.file_buffer;
+    int32_t& file_length = image.file_length;
+    const bool two_fields = image.field_count >= 2 || shared_bitmap;
     if (log.verbose()) log.say("formatting data for output [%s]\n", path.c_str());
 
-    const size_t palette_words = static_cast<size_t>(palettebuffer_words - nskips * palette_size);
+    const size_t palette_words = static_cast<size_t>(image.palettebuffer_words - image.nskips * palette_size);
     // The formatter writes the file from the front and reads back only what it
     // wrote, and the deltas are worked out whole before they are read (their
     // spare words are cleared as every buffer's are): the rest needs no
@@ -187,7 +192,7 @@ bool TSLImage::write_output(const std::string& path, std::vector<uint8_t>* file_
     std::fill_n(bitmap_delta.get() + framebuffer_words, spare_words, uint16_t{0});
     std::fill_n(palette_delta.get() + palette_words, spare_words, uint16_t{0});
 
-    PictureFormatter formatter(*this, file_buffer.get(), s.storage);
+    PictureFormatter formatter(image, file_buffer.get(), storage, log);
     const bool formatted = formatter.format(two_fields, bitmap_delta.get(), palette_delta.get());
     file_length = static_cast<int32_t>(formatter.length());
     bitmap_delta.reset();

@@ -14,13 +14,12 @@ namespace tsl {
 
 namespace {
 
-bool full_bin_warning_printed = false;
 constexpr uint32_t field_feedback = 1;
 
 }  // namespace
 
-ReduceUnit_3_BIN_BALANCER::ReduceUnit_3_BIN_BALANCER(TSLImage& image, int field, BalanceQuality quality)
-    : ReduceUnit_INDIRECT_ANALYTICAL(image, field),
+ReduceUnit_3_BIN_BALANCER::ReduceUnit_3_BIN_BALANCER(TSLImage& image, const ReductionInputs& inputs, int field, BalanceQuality quality)
+    : ReduceUnit_INDIRECT_ANALYTICAL(image, inputs, field),
       bin_count(colours_per_line * height),
       quality(quality) {
     log.say("ps: %d, nb: %d\n", colours_per_line, bin_count);
@@ -58,7 +57,7 @@ void ReduceUnit_3_BIN_BALANCER::generate_bins() {
         Bin& target = bins_[bin_index];
         target.slot = static_cast<uint8_t>(slot);
         if (target.count >= max_pixel_references) {
-            warn_full_entry(full_bin_warning_printed);
+            warn_full_entry("full colour bin");
             return 0;
         }
         bin_references(bin_index)[target.count] = Reference{pixel, 0.0f, 0.0, 0};

@@ -14,7 +14,7 @@ enum class BalanceQuality { low = 0, high = 1 };
 
 class ReduceUnit_3_BIN_BALANCER : public ReduceUnit_INDIRECT_ANALYTICAL {
 public:
-    ReduceUnit_3_BIN_BALANCER(TSLImage& image, int field, BalanceQuality quality);
+    ReduceUnit_3_BIN_BALANCER(TSLImage& image, const ReductionInputs& inputs, int field, BalanceQuality quality);
     ~ReduceUnit_3_BIN_BALANCER() override;
 
     void build_palettes() override;

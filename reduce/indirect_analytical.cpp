@@ -11,8 +11,8 @@
 
 namespace tsl {
 
-ReduceUnit_INDIRECT_ANALYTICAL::ReduceUnit_INDIRECT_ANALYTICAL(TSLImage& image, int field)
-    : ReduceUnit(image, field), pixel_count(static_cast<uint32_t>(width) * static_cast<uint32_t>(height)) {
+ReduceUnit_INDIRECT_ANALYTICAL::ReduceUnit_INDIRECT_ANALYTICAL(TSLImage& image, const ReductionInputs& inputs, int field)
+    : ReduceUnit(image, inputs, field), pixel_count(static_cast<uint32_t>(width) * static_cast<uint32_t>(height)) {
     float_mask.reset(allocate_buffer<float>(pixel_count, "float mask"));
     wanted.reset(allocate_buffer<ChannelColour>(pixel_count, "pixel records"));
     dithered.reset(allocate_buffer<ChannelColour>(pixel_count, "pixel records"));
@@ -63,9 +63,8 @@ void ReduceUnit_INDIRECT_ANALYTICAL::remap_best_match() {
     }
 }
 
-void ReduceUnit_INDIRECT_ANALYTICAL::warn_full_entry(bool& printed) {
-    if (printed) return;
-    printed = true;
+void ReduceUnit_INDIRECT_ANALYTICAL::warn_full_entry(const char* kind) {
+    if (!log.first_time(kind)) return;
     log.warning_say(
                  "error - number of possible pixel references per colour has exceeded fixed limit of (%d)\n"
                  "\tthis will cause some pixel positions to remain unprocessed and will display incorrect colours\n"

@@ -18,7 +18,7 @@ inline constexpr int max_pixel_references = 200;
 
 class ReduceUnit_INDIRECT_ANALYTICAL : public ReduceUnit {
 public:
-    ReduceUnit_INDIRECT_ANALYTICAL(TSLImage& image, int field);
+    ReduceUnit_INDIRECT_ANALYTICAL(TSLImage& image, const ReductionInputs& inputs, int field);
     ~ReduceUnit_INDIRECT_ANALYTICAL() override;
 
     // As the base reports, each error multiplied by the pixel's weight.
@@ -50,8 +50,8 @@ protected:
     // a pixel without links gets slot 0.
     void remap_best_match();
 
-    // Prints the five-line warning for a full entry, once per `printed` flag.
-    void warn_full_entry(bool& printed);
+    // Says the five-line warning for a full entry, the first time the log meets `kind`.
+    void warn_full_entry(const char* kind);
 
     double pixel_weight(int16_t x, int16_t y) const { return float_mask[static_cast<size_t>(y) * width + x]; }
 

@@ -11,10 +11,10 @@
 
 namespace tsl {
 
-ReduceUnit::ReduceUnit(TSLImage& image, int field)
+ReduceUnit::ReduceUnit(TSLImage& image, const ReductionInputs& inputs, int field)
     : image(&image),
-      settings(image.settings),
-      log(image.log),
+      settings(inputs.settings),
+      log(inputs.log),
       source_rgb(image.source_rgb()),
       pfm_mask(image.pfm_mask.get()),
       width(static_cast<int16_t>(image.xsize)),
@@ -26,12 +26,12 @@ ReduceUnit::ReduceUnit(TSLImage& image, int field)
       green_shift(image.green_shift),
       blue_shift(image.blue_shift),
       channel_mask(image.channel_mask),
-      interlace_unit(image.interlace_unit.get()),
-      dither_unit(image.dither_unit.get()),
-      error_unit(image.error_unit.get()),
+      interlace_unit(inputs.interlace_unit),
+      dither_unit(inputs.dither_unit),
+      error_unit(inputs.error_unit),
       io(&image_io()),
       field(field),
-      iteration(image.iteration),
+      iteration(inputs.iteration),
       max_level((1 << image.depth) - 1),
       word_layout_{red_shift - depth, green_shift - depth, blue_shift - depth, channel_mask} {
     seed = 0;

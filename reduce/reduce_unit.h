@@ -11,17 +11,30 @@
 #include "units/dither_unit.h"
 #include "units/error_unit.h"
 #include "units/interlace_unit.h"
-#include "units/lcg.h"
+#include "base/lcg.h"
 
 namespace tsl {
 
 struct ConversionSettings;
 class Log;
 class TSLImage;
-class ImageIO;
-class DitherUnit;
 class InterlaceUnit;
+class DitherUnit;
 class ErrorUnit;
+
+// What a reduction unit reads besides the screen: the conversion's settings
+// and log, the units of this field pass (any may be missing) and the
+// error-feedback iteration.
+struct ReductionInputs {
+    const ConversionSettings& settings;
+    Log& log;
+    InterlaceUnit* interlace_unit;
+    DitherUnit* dither_unit;
+    ErrorUnit* error_unit;
+    int32_t iteration;
+};
+
+class ImageIO;
 
 // A colour in channel units (1.0 = the full range of a channel).
 struct ChannelColour {
@@ -39,7 +52,7 @@ struct ChannelColour3d {
 
 class ReduceUnit : public LCG {
 public:
-    ReduceUnit(TSLImage& image, int field);
+    ReduceUnit(TSLImage& image, const ReductionInputs& inputs, int field);
     virtual ~ReduceUnit();
     ReduceUnit(const ReduceUnit&) = delete;
     ReduceUnit& operator=(const ReduceUnit&) = delete;
@@ -74,7 +87,7 @@ public:
     }
 
     TSLImage* image;
-    // The conversion's settings and log (the image's).
+    // The conversion's settings and log.
     const ConversionSettings& settings;
     Log& log;
     const uint8_t* source_rgb;  // top-down RGB bytes of the sanitised source

@@ -14,7 +14,6 @@ namespace tsl {
 
 namespace {
 
-bool full_neuron_warning_printed = false;
 constexpr double momentum_keep = 0.95;
 constexpr int progress_interval = 100;
 constexpr double no_match_yet = 1000000.0;
@@ -28,8 +27,8 @@ std::mt19937& shuffle_generator() {
     return generator;
 }
 
-ReduceUnit_5_SOM::ReduceUnit_5_SOM(TSLImage& image, int field)
-    : ReduceUnit_INDIRECT_ANALYTICAL(image, field), neuron_count(colours_per_line * height) {
+ReduceUnit_5_SOM::ReduceUnit_5_SOM(TSLImage& image, const ReductionInputs& inputs, int field)
+    : ReduceUnit_INDIRECT_ANALYTICAL(image, inputs, field), neuron_count(colours_per_line * height) {
     neurons_.reset(allocate_buffer<Neuron>(static_cast<size_t>(neuron_count), "colour neurons"));
     links_.reset(allocate_uncleared_buffer<Link>(size_t{pixel_count} * max_links_per_pixel, "pixel records"));
 }
@@ -61,7 +60,7 @@ void ReduceUnit_5_SOM::generate_neurons() {
         std::fill(std::begin(n.weight), std::end(n.weight), slot / 15.0);
         std::fill(std::begin(n.momentum), std::end(n.momentum), 0.0);
         if (n.count >= max_pixel_references) {
-            warn_full_entry(full_neuron_warning_printed);
+            warn_full_entry("full colour neuron");
             return 0;
         }
         ++n.count;

@@ -16,7 +16,7 @@ inline constexpr uint32_t som_seed = 19650218u;
 
 class ReduceUnit_5_SOM : public ReduceUnit_INDIRECT_ANALYTICAL {
 public:
-    ReduceUnit_5_SOM(TSLImage& image, int field);
+    ReduceUnit_5_SOM(TSLImage& image, const ReductionInputs& inputs, int field);
     ~ReduceUnit_5_SOM() override;
 
     void build_palettes() override;

@@ -21,8 +21,8 @@ float squared_distance(const ChannelColour& a, const ChannelColour& b) {
 
 }  // namespace
 
-ReduceUnit_7_REFINED::ReduceUnit_7_REFINED(TSLImage& image, int field)
-    : ReduceUnit_4_SCAN_SUBDIVISION2(image, field),
+ReduceUnit_7_REFINED::ReduceUnit_7_REFINED(TSLImage& image, const ReductionInputs& inputs, int field)
+    : ReduceUnit_4_SCAN_SUBDIVISION2(image, inputs, field),
       palette_words_(static_cast<size_t>(height) * static_cast<size_t>(colours_per_line)) {}
 
 void ReduceUnit_7_REFINED::sample_wanted_colours() {

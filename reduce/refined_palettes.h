@@ -18,7 +18,7 @@ inline constexpr int max_refinement_rounds = 12;
 
 class ReduceUnit_7_REFINED : public ReduceUnit_4_SCAN_SUBDIVISION2 {
 public:
-    ReduceUnit_7_REFINED(TSLImage& image, int field);
+    ReduceUnit_7_REFINED(TSLImage& image, const ReductionInputs& inputs, int field);
     void build_palettes() override;
     void remap_pixels() override;
 

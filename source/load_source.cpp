@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "base/log.h"
-#include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
 
@@ -23,27 +22,25 @@ int32_t picture_file_type(const std::string& path) {
     return image_io().readable_format(path) != FIF_UNKNOWN ? source_detected : -1;
 }
 
-bool load_source(TSLImage& image, int32_t type) {
+Bitmap load_picture(const std::string& path, int32_t type, const CardGeometry& card, Log& log) {
     if (type > source_detected) {
-        image.log.say("error - unknown image type (%d)\n", type);
-        return false;
+        log.say("error - unknown image type (%d)\n", type);
+        return Bitmap();
     }
     ImageIO& io = image_io();
     Bitmap bitmap;
     switch (type) {
-        case source_jpeg: bitmap = io.load_jpg(image.source_path, image.log); break;
-        case source_targa: bitmap = io.load_tga(image.source_path, image.log); break;
-        case source_png: bitmap = io.load_png(image.source_path, image.log); break;
+        case source_jpeg: bitmap = io.load_jpg(path, log); break;
+        case source_targa: bitmap = io.load_tga(path, log); break;
+        case source_png: bitmap = io.load_png(path, log); break;
         case source_detected: {
-            const FREE_IMAGE_FORMAT format = io.readable_format(image.source_path);
-            if (format != FIF_UNKNOWN) bitmap = io.load_format(format, image.source_path, image.log);
+            const FREE_IMAGE_FORMAT format = io.readable_format(path);
+            if (format != FIF_UNKNOWN) bitmap = io.load_format(format, path, log);
             break;
         }
-        default: bitmap = make_test_card(image, -type - 1); break;
+        default: bitmap = make_test_card(-type - 1, card.depth, card.field_count, log); break;
     }
-    if (!bitmap) return false;
-    image.source_bitmap = std::move(bitmap);
-    return true;
+    return bitmap;
 }
 
 }  // namespace tsl

@@ -1,5 +1,5 @@
 #pragma once
-// Filling a screen image's source bitmap: loading a picture file or making a
+// A conversion's source picture: loading a picture file or making a
 // built-in test card, then bringing it to 24 bits at the screen size.
 
 #include <cstdint>
@@ -9,14 +9,22 @@
 
 namespace tsl {
 
-class TSLImage;
+struct ConversionSettings;
+class Log;
+
+// What a test card is made for: the screen's native depth and field count.
+struct CardGeometry {
+    int depth;
+    int field_count;
+};
 
 // 3: any other format the library reads, found from the file itself.
 enum SourceType : int32_t { source_jpeg = 0, source_targa = 1, source_png = 2, source_detected = 3 };
 
-// Loads the image's source by type (0 JPEG, 1 TARGA, 2 PNG, 3 any other
-// readable format, -(n+1) test card n); false for a type above 3.
-bool load_source(TSLImage& image, int32_t type);
+// Loads the picture at `path` by type (0 JPEG, 1 TARGA, 2 PNG, 3 any other
+// readable format, -(n+1) test card n, made for `card`); nothing when it
+// cannot be read, or for a type above 3.
+Bitmap load_picture(const std::string& path, int32_t type, const CardGeometry& card, Log& log);
 
 // JPEG, TARGA or PNG when ".jpg", ".tga" or ".png" stands anywhere in the
 // lower-cased name (in that order of precedence); -1 otherwise.
@@ -26,14 +34,15 @@ int32_t named_file_type(const std::string& path);
 // named type, else any format the library reads (source_detected); -1 when none.
 int32_t picture_file_type(const std::string& path);
 
-// Brings the source bitmap to 24 bits per pixel at xsize x ysize.
-bool sanitise_source(TSLImage& image);
+// Brings the picture to 24 bits per pixel, crops and tones it as the
+// settings say, and brings it to xsize x ysize as their fit mode says.
+bool sanitise_picture(Bitmap& picture, int32_t xsize, int32_t ysize, const ConversionSettings& settings, Log& log);
 
 // Saves the sanitised source as a PNG.
-bool write_reference_png(TSLImage& image, const std::string& path);
+bool write_reference_png(FIBITMAP* picture, const std::string& path);
 
 // A 320 x 200 24-bit test card: 0 plain ramp, 1 quantised ramp, 2 noise;
 // any other number prints a warning and makes the plain ramp.
-Bitmap make_test_card(const TSLImage& image, int32_t card);
+Bitmap make_test_card(int32_t card, int depth, int field_count, Log& log);
 
 }  // namespace tsl

@@ -2,10 +2,9 @@
 #include <cstdio>
 
 #include "base/log.h"
-#include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
-#include "units/lcg.h"
+#include "base/lcg.h"
 
 namespace tsl {
 
@@ -15,7 +14,13 @@ constexpr int card_width = 320;
 constexpr int card_height = 200;
 constexpr uint32_t noise_seed = 12951;
 
-using CardPixel = RGBQUAD (*)(const TSLImage& image, int x, uint32_t& state);
+// What the card is shown at: its native depth and field count.
+struct CardScreen {
+    int depth;
+    int field_count;
+};
+
+using CardPixel = RGBQUAD (*)(const CardScreen& screen, int x, uint32_t& state);
 
 RGBQUAD grey(unsigned value) {
     RGBQUAD colour{};
@@ -23,11 +28,11 @@ RGBQUAD grey(unsigned value) {
     return colour;
 }
 
-RGBQUAD plain_ramp(const TSLImage&, int x, uint32_t&) { return grey(static_cast<unsigned>(x) % 256); }
+RGBQUAD plain_ramp(const CardScreen&, int x, uint32_t&) { return grey(static_cast<unsigned>(x) % 256); }
 
 // The finest grey steps the fields together can show at the image's depth.
-RGBQUAD quantised_ramp(const TSLImage& image, int x, uint32_t&) {
-    const int levels = combined_levels(image.depth, image.field_count);
+RGBQUAD quantised_ramp(const CardScreen& screen, int x, uint32_t&) {
+    const int levels = combined_levels(screen.depth, screen.field_count);
     double q = std::floor(levels * (x / 320.0) + 0.5);
     if (q < 0) q = 0;
     if (q > levels) q = levels;
@@ -37,7 +42,7 @@ RGBQUAD quantised_ramp(const TSLImage& image, int x, uint32_t&) {
     return grey(static_cast<unsigned>(std::floor(255 * f + 0.5)));
 }
 
-RGBQUAD noise(const TSLImage&, int, uint32_t& state) {
+RGBQUAD noise(const CardScreen&, int, uint32_t& state) {
     RGBQUAD colour{};
     state = lcg_next(state);
     colour.rgbRed = static_cast<BYTE>(state >> 15);
@@ -61,16 +66,17 @@ CardPixel choose_card(int32_t card, Log& log) {
 
 }  // namespace
 
-Bitmap make_test_card(const TSLImage& image, int32_t card) {
+Bitmap make_test_card(int32_t card, int depth, int field_count, Log& log) {
     image_io();
     Bitmap bitmap(FreeImage_Allocate(card_width, card_height, 24, 0, 0, 0));
     if (!bitmap) return bitmap;
-    const CardPixel pixel = choose_card(card, image.log);
+    const CardPixel pixel = choose_card(card, log);
+    const CardScreen screen{depth, field_count};
     uint32_t state = noise_seed;
     // Library row 199, the top row of the picture, is never written and stays black.
     for (int row = card_height - 2; row >= 0; --row) {
         for (int x = 0; x < card_width; ++x) {
-            RGBQUAD colour = pixel(image, x, state);
+            RGBQUAD colour = pixel(screen, x, state);
             FreeImage_SetPixelColor(bitmap.get(), static_cast<unsigned>(x), static_cast<unsigned>(row), &colour);
         }
     }

@@ -15,7 +15,7 @@
 #include "base/settings.h"
 #include "diag/perceptual_measures.h"
 #include "diag/picture_measures.h"
-#include "output/conversion_task.h"
+#include "conversion/conversion_task.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
 #include "player/rom_image.h"

@@ -189,10 +189,11 @@ std::vector<uint8_t> sanitised_source(const std::string& source, int width, int 
     if (type < 0) return {};
     const ConversionSettings defaults;
     ConsoleLog log(Verbosity{true, false});
-    TSLImage_std_sgl image(defaults, log, source, width, height, 4, 3, 2);
-    if (!load_source(image, type) || !sanitise_source(image)) return {};
-    const uint8_t* rgb = image.source_rgb();
-    return std::vector<uint8_t>(rgb, rgb + static_cast<size_t>(width) * height * 3);
+    Bitmap picture = load_picture(source, type, CardGeometry{4, 1}, log);
+    if (!picture || !sanitise_picture(picture, width, height, defaults, log)) return {};
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    copy_rgb_top_down(picture.get(), width, height, rgb.data());
+    return rgb;
 }
 
 // Rows 1 to the last but one: row 0 has no line above it in the line timing,

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "units/lcg.h"
+#include "base/lcg.h"
 
 namespace tsl {
 

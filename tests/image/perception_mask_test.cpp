@@ -26,17 +26,17 @@ protected:
 
 TEST_F(PerceptionMask, UniformPictureGives253EverywhereWithItsPreview) {
     settings().pfm_influence = 1.0f;
-    auto image = test::make_screen(settings(), log(), 5, 4, 1, 4, [](int, int) { return test::Rgb{90, 20, 200}; });
+    auto image = test::make_screen(5, 4, 1, 4, [](int, int) { return test::Rgb{90, 20, 200}; });
     image->work_bitmap.reset(FreeImage_Allocate(5, 4, 24, 0, 0, 0));
-    image->create_perception_filter();
+    conversion_of(*image).create_perception_filter();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(image->pfm_mask[i], 253) << i;
     EXPECT_EQ(preview(*image, 0, 0).rgbGreen, 253);
     EXPECT_EQ(preview(*image, 4, 3).rgbRed, 253);
 }
 
 TEST_F(PerceptionMask, BusyPixelsWeighLessThanFlatOnes) {
-    auto image = test::make_screen(settings(), log(), 6, 6, 1, 4, [](int x, int) { return test::Rgb{x == 3 ? uint8_t{255} : uint8_t{0}, 0, 0}; });
-    image->create_perception_filter();
+    auto image = test::make_screen(6, 6, 1, 4, [](int x, int) { return test::Rgb{x == 3 ? uint8_t{255} : uint8_t{0}, 0, 0}; });
+    conversion_of(*image).create_perception_filter();
     EXPECT_EQ(image->pfm_mask[2 * 6 + 0], 253);
     EXPECT_LT(image->pfm_mask[2 * 6 + 3], 200);  // differs from both side neighbours
     EXPECT_LT(image->pfm_mask[2 * 6 + 2], 253);
@@ -84,16 +84,16 @@ TEST_F(PerceptionMask, UserMaskOfAnotherSizeIsRescaledAndItsRedChannelUsed) {
         for (unsigned x = 0; x < 2; ++x) FreeImage_SetPixelColor(picture.get(), x, y, &colour);
     ASSERT_TRUE(image_io().save_png(picture.get(), path));
     settings().pfm_source = path;
-    auto image = test::make_screen(settings(), log(), 8, 4, 1, 4, [](int, int) { return test::Rgb{0, 0, 0}; });
-    image->create_perception_filter();
+    auto image = test::make_screen(8, 4, 1, 4, [](int, int) { return test::Rgb{0, 0, 0}; });
+    conversion_of(*image).create_perception_filter();
     for (int i = 0; i < 32; ++i) EXPECT_EQ(image->pfm_mask[i], 77) << i;
 }
 
 TEST_F(PerceptionMask, UnreadableUserMaskWarnsAndFallsBackToTheInternalMask) {
     settings().pfm_source = "no-such-mask.png";
-    auto image = test::make_screen(settings(), log(), 4, 4, 1, 4, [](int, int) { return test::Rgb{9, 9, 9}; });
+    auto image = test::make_screen(4, 4, 1, 4, [](int, int) { return test::Rgb{9, 9, 9}; });
     test::ConsoleCapture console;
-    image->create_perception_filter();
+    conversion_of(*image).create_perception_filter();
     EXPECT_NE(console.out().find("warning - could not read perception filter mask [no-such-mask.png] - using the "
                                  "internal mask\n"),
               std::string::npos);
@@ -106,9 +106,9 @@ TEST_F(PerceptionMask, PalettisedUserMaskFallsBackToo) {
     Bitmap picture(FreeImage_Allocate(4, 4, 8, 0, 0, 0));
     ASSERT_TRUE(image_io().save_png(picture.get(), path));
     settings().pfm_source = path;
-    auto image = test::make_screen(settings(), log(), 4, 4, 1, 4, [](int, int) { return test::Rgb{9, 9, 9}; });
+    auto image = test::make_screen(4, 4, 1, 4, [](int, int) { return test::Rgb{9, 9, 9}; });
     test::ConsoleCapture console;
-    image->create_perception_filter();
+    conversion_of(*image).create_perception_filter();
     EXPECT_NE(console.out().find("warning - could not read perception filter mask"), std::string::npos);
     EXPECT_EQ(image->pfm_mask[0], 253);
 }

@@ -24,7 +24,7 @@ TEST(PlanarEncoding, RegistersZeroToFifteenGiveTheClassicPlanes) {
 TEST(PlanarEncoding, OnlyWholeGroupsAreEncoded) {
     ConversionSettings s;
     ConsoleLog log;
-    TSLImage_std_sgl image(s, log, "x", 330, 2, 4, 3, 0);
+    TSLImage_std_sgl image("x", 330, 2, 4, 3, 0);
     ASSERT_EQ(image.framebuffer_words, 2 * 20 * 4);
     image.chunkybuffer[0].reset(new uint8_t[330 * 2]());
     image.chunkybuffer[0][330] = 1;         // first pixel of line 1
@@ -91,11 +91,11 @@ TEST(PalettePacking, SharedBitmapModeMakesTheSecondFieldsPalettes) {
     ConversionSettings s;
     ConsoleLog log;
     s.fieldmode = 1;
-    TSLImage_std_sgl image(s, log, "x", 16, 2, 5, 1, 0);
+    TSLImage_std_sgl image("x", 16, 2, 5, 1, 0, true);
     ASSERT_TRUE(image.palettebuffer[1]);  // exists before any conversion
     image.palettebuffer[0][0] = 0x8000 | 6 << 10;   // line 0: red field 6
     image.palettebuffer[0][16] = 0x8000 | 6 << 10;  // line 1
-    pack_palettes(image);
+    pack_palettes(image, true);
     EXPECT_EQ(image.palettebuffer[0][0], 0x0900);  // high: STE 3, nibble 1001
     EXPECT_EQ(image.palettebuffer[1][0], 0x0100);  // low: STE 2, nibble 0001
     EXPECT_EQ(image.palettebuffer[0][16], 0x0100);

@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
+#include "conversion/screen_source.h"
 #include "source/source_intake.h"
 #include "support/picture_decoder.h"
 #include "support/settings_fixture.h"
@@ -20,8 +21,8 @@ class PictureWriter : public test::QuietSettings {
 protected:
 
     std::unique_ptr<TSLImage> screen(int fields, int width = 32, int height = 4, int nskips = 2) {
-        if (fields == 2) return std::make_unique<TSLImage_std_dual>(settings(), log(), "x", width, height, 4, 3, nskips);
-        return std::make_unique<TSLImage_std_sgl>(settings(), log(), "x", width, height, 4, 3, nskips);
+        if (fields == 2) return std::make_unique<TSLImage_std_dual>("x", width, height, 4, 3, nskips);
+        return std::make_unique<TSLImage_std_sgl>("x", width, height, 4, 3, nskips);
     }
 
     static void fill(TSLImage& image, int field, unsigned seed) {
@@ -35,7 +36,7 @@ protected:
     std::vector<uint8_t> write(TSLImage& image, int storage) {
         settings().storage = storage;
         const auto path = folder_ / "out.TSL";
-        EXPECT_TRUE(image.write_output(path.string()));
+        EXPECT_TRUE(conversion_of(image).write_output(path.string()));
         return test::read_bytes(path);
     }
 
@@ -90,7 +91,7 @@ TEST_F(PictureWriter, UnrelatedFieldsAreStoredInFull) {
 
 TEST_F(PictureWriter, SharedBitmapStoresTheOneBitmapTwice) {
     settings().fieldmode = 1;
-    auto image = std::make_unique<TSLImage_std_sgl>(settings(), log(), "x", 32, 4, 5, 3, 2);
+    auto image = std::make_unique<TSLImage_std_sgl>("x", 32, 4, 5, 3, 2, true);
     fill(*image, 0, 3);
     for (int i = 0; i < image->palettebuffer_words; ++i) image->palettebuffer[1][i] = static_cast<uint16_t>(i * 3);
     const auto bytes = write(*image, 0);
@@ -148,7 +149,7 @@ TEST_F(PictureWriter, NarrowScreenCannotBeCompressedAndNoFileIsMade) {
     auto image = screen(1, 8, 4);
     const auto path = folder_ / "narrow.TSL";
     test::ConsoleCapture console;
-    EXPECT_FALSE(image->write_output(path.string()));
+    EXPECT_FALSE(conversion_of(*image).write_output(path.string()));
     EXPECT_EQ(console.out(),
               "overrun failure @ [block] code=0, offset=0, runsize=1, overrun=1\n"
               "error - decompression verify failed bounds: sizein=0, sizeout=1\n"
@@ -164,7 +165,7 @@ TEST_F(PictureWriter, ReplacesAnExistingFileKeepingItsPermissionsAndFollowsLinks
     std::filesystem::create_symlink("real.TSL", folder_ / "link.TSL");
     auto image = screen(1);
     fill(*image, 0, 5);
-    ASSERT_TRUE(image->write_output((folder_ / "link.TSL").string()));
+    ASSERT_TRUE(conversion_of(*image).write_output((folder_ / "link.TSL").string()));
     EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.TSL"));
     const auto bytes = test::read_bytes(target);
     ASSERT_GE(bytes.size(), 6u);
@@ -179,17 +180,17 @@ TEST_F(PictureWriter, ReplacesAnExistingFileKeepingItsPermissionsAndFollowsLinks
 
 TEST_F(PictureWriter, WritesToDevicesDirectly) {
     auto image = screen(1);
-    EXPECT_TRUE(image->write_output("/dev/null"));
+    EXPECT_TRUE(conversion_of(*image).write_output("/dev/null"));
 }
 
 // The whole conversion of a test card, read back by the independent decoder.
 TEST_F(PictureWriter, ConvertedScreenDecodesBackExactly) {
     settings().pct_table = builtin_pct;
     settings().dpt_table = builtin_dpt;
-    TSLImage_std_dual image(settings(), log(), "_test2", 320, 200, 4, 3, 2);
-    ASSERT_TRUE(load_source(image, ~2));
-    ASSERT_TRUE(sanitise_source(image));
-    ASSERT_TRUE(image.generate());
+    TSLImage_std_dual image("_test2", 320, 200, 4, 3, 2);
+    ASSERT_TRUE(load_source(image, ~2, log()));
+    ASSERT_TRUE(sanitise_source(image, settings(), log()));
+    ASSERT_TRUE(conversion_of(image).generate());
     const auto bytes = write(image, 0);
     const auto decoded = test::decode_picture(bytes, stored_palette_words(image));
     ASSERT_TRUE(decoded);

@@ -23,15 +23,15 @@ protected:
     }
 
     std::unique_ptr<TSLImage> screen(const test::PixelSource& source) {
-        auto image = std::make_unique<TSLImage_std_sgl>(settings(), log(), "x", width_, height_, 4, 1, 0);
-        auto filled = test::make_screen(settings(), log(), width_, height_, 1, 4, source);
+        auto image = std::make_unique<TSLImage_std_sgl>("x", width_, height_, 4, 1, 0);
+        auto filled = test::make_screen(width_, height_, 1, 4, source);
         image->source_bitmap = std::move(filled->source_bitmap);
         return image;
     }
 
     // Builds a unit over `image` and runs the palette pass with the tables.
     std::unique_ptr<ReduceUnit_3_BIN_BALANCER> balanced(TSLImage& image, BalanceQuality quality) {
-        auto unit = std::make_unique<ReduceUnit_3_BIN_BALANCER>(image, 0, quality);
+        auto unit = std::make_unique<ReduceUnit_3_BIN_BALANCER>(image, reduction_inputs(), 0, quality);
         chunky_.assign(static_cast<size_t>(width_) * height_, 0xEE);
         palette_.assign(static_cast<size_t>(image.palettebuffer_words) + 4, 0);
         unit->reduce(chunky_.data(), palette_.data(), pct_.data(), dpt_.data());
@@ -59,9 +59,9 @@ protected:
 };
 
 TEST_F(BinBalancer, AnnouncesItsSizeWhateverTheSettings) {
-    auto image = std::make_unique<TSLImage_std_dual>(settings(), log(), "x", 320, 200, 4, 3, 2);
+    auto image = std::make_unique<TSLImage_std_dual>("x", 320, 200, 4, 3, 2);
     test::ConsoleCapture console;
-    ReduceUnit_3_BIN_BALANCER unit(*image, 0, BalanceQuality::low);
+    ReduceUnit_3_BIN_BALANCER unit(*image, reduction_inputs(), 0, BalanceQuality::low);
     EXPECT_EQ(console.out(), "ps: 48, nb: 9600\n");
 }
 
@@ -126,7 +126,7 @@ TEST_F(BinBalancer, HeldSumsMatchCostsRecomputedFromScratch) {
         std::unique_ptr<ReduceUnit_3_BIN_BALANCER> made;
         {
             test::ConsoleCapture console;
-            made = std::make_unique<ReduceUnit_3_BIN_BALANCER>(*image, 0, quality);
+            made = std::make_unique<ReduceUnit_3_BIN_BALANCER>(*image, reduction_inputs(), 0, quality);
         }
         ReduceUnit_3_BIN_BALANCER& unit = *made;
         palette_.assign(static_cast<size_t>(image->palettebuffer_words) + 4, 0);
@@ -174,14 +174,14 @@ TEST_F(BinBalancer, RemapChoiceFollowsFieldFeedbackIterations) {
     settings().error_type = 1;
     settings().error_iters = 2;
     settings().pct_table = pct_.data();
-    auto image = std::make_unique<TSLImage_std_dual>(settings(), log(), "x", 16, 3, 4, 1, 0);
-    image->source_bitmap = std::move(test::make_screen(settings(), log(), 16, 3, 2, 4, [](int x, int) {
+    auto image = std::make_unique<TSLImage_std_dual>("x", 16, 3, 4, 1, 0);
+    image->source_bitmap = std::move(test::make_screen(16, 3, 2, 4, [](int x, int) {
                                          return test::Rgb{static_cast<uint8_t>(x * 9), 30, 60};
                                      })->source_bitmap);
     std::string out;
     {
         test::ConsoleCapture console;
-        ASSERT_TRUE(image->generate());
+        ASSERT_TRUE(conversion_of(*image).generate());
         out = console.out();
     }
     auto count = [&out](const std::string& text) {
@@ -195,7 +195,7 @@ TEST_F(BinBalancer, RemapChoiceFollowsFieldFeedbackIterations) {
 
     settings().error_iters = 1;
     test::ConsoleCapture console;
-    ASSERT_TRUE(image->generate());
+    ASSERT_TRUE(conversion_of(*image).generate());
     EXPECT_EQ(console.out().find("preassigned"), std::string::npos);
 }
 

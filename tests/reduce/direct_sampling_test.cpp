@@ -19,8 +19,8 @@ namespace {
 class SlotSearch : public test::QuietSettings {
 protected:
     void SetUp() override {
-        image_ = test::make_screen(settings(), log(), 4, 3, 1, 4, [](int, int) { return test::Rgb{0, 0, 0}; });
-        unit_ = std::make_unique<ReduceUnit_DIRECT_SAMPLING_probe>(*image_);
+        image_ = test::make_screen(4, 3, 1, 4, [](int, int) { return test::Rgb{0, 0, 0}; });
+        unit_ = std::make_unique<ReduceUnit_DIRECT_SAMPLING_probe>(*image_, reduction_inputs());
         palette_.assign(3 * 48 + 4, 0);
         pct_.assign(4 * 16, 0);
         for (int x = 0; x < 4; ++x)
@@ -31,7 +31,8 @@ protected:
 
     // A unit of the direct family that the tests can drive slot by slot.
     struct ReduceUnit_DIRECT_SAMPLING_probe : ReduceUnit_DIRECT_SAMPLING {
-        explicit ReduceUnit_DIRECT_SAMPLING_probe(TSLImage& image) : ReduceUnit_DIRECT_SAMPLING(image, 0) {}
+        ReduceUnit_DIRECT_SAMPLING_probe(TSLImage& image, const ReductionInputs& inputs)
+            : ReduceUnit_DIRECT_SAMPLING(image, inputs, 0) {}
         void build_palettes() override {}
     };
 
@@ -130,11 +131,12 @@ protected:
     };
 
     Result reduce_once() {
-        auto image = test::make_screen(settings(), log(), 32, 6, 2, 4, noise);
-        image->create_error_unit();
-        image->error_unit->begin_field(0);
+        auto image = test::make_screen(32, 6, 2, 4, noise);
+        Conversion conversion = conversion_of(*image);
+        conversion.create_error_unit();
+        conversion.error_unit->begin_field(0);
         Result result{std::vector<uint8_t>(32 * 6, 0xEE), std::vector<uint16_t>(image->palettebuffer_words, 0)};
-        image->reduce_field(result.chunky.data(), result.palette.data(), 0);
+        conversion.reduce_field(result.chunky.data(), result.palette.data(), 0);
         return result;
     }
 };
@@ -169,18 +171,19 @@ INSTANTIATE_TEST_SUITE_P(Methods, DirectMethod, testing::Values(0, 1, 2, 4),
 using ReduceUnitFactory = test::QuietSettings;
 
 TEST_F(ReduceUnitFactory, MethodsOutsideTheTableMakeTheSimpleUnit) {
-    auto image = test::make_screen(settings(), log(), 16, 2, 1, 4, [](int, int) { return test::Rgb{1, 2, 3}; });
+    auto image = test::make_screen(16, 2, 1, 4, [](int, int) { return test::Rgb{1, 2, 3}; });
+    Conversion conversion = conversion_of(*image);
     for (int method : {8, -1}) {
         settings().method = method;
-        image->create_reduce_unit(0);
-        EXPECT_NE(dynamic_cast<ReduceUnit_0_SIMPLE*>(image->reduce_unit.get()), nullptr) << method;
+        conversion.create_reduce_unit(0);
+        EXPECT_NE(dynamic_cast<ReduceUnit_0_SIMPLE*>(conversion.reduce_unit.get()), nullptr) << method;
     }
     settings().method = 4;
-    image->create_reduce_unit(0);
-    EXPECT_NE(dynamic_cast<ReduceUnit_4_SCAN_SUBDIVISION2*>(image->reduce_unit.get()), nullptr);
+    conversion.create_reduce_unit(0);
+    EXPECT_NE(dynamic_cast<ReduceUnit_4_SCAN_SUBDIVISION2*>(conversion.reduce_unit.get()), nullptr);
     settings().method = 7;
-    image->create_reduce_unit(0);
-    EXPECT_NE(dynamic_cast<ReduceUnit_7_REFINED*>(image->reduce_unit.get()), nullptr);
+    conversion.create_reduce_unit(0);
+    EXPECT_NE(dynamic_cast<ReduceUnit_7_REFINED*>(conversion.reduce_unit.get()), nullptr);
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ protected:
 
     std::unique_ptr<TSLImage> random_screen(const Mode& mode, unsigned seed) {
         std::mt19937 random(seed);
-        auto image = test::make_screen(settings(), log(), width, height, mode.fields, mode.depth, [](int x, int y) {
+        auto image = test::make_screen(width, height, mode.fields, mode.depth, [](int x, int y) {
             return test::Rgb{static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 2 + (x * y) % 23), static_cast<uint8_t>(200 - y)};
-        });
+        }, mode.fieldmode == shared_bitmap_mode);
         const int top = (1 << mode.depth) - 1;
         for (int f = 0; f < mode.fields; ++f) {
             uint16_t* palette = image->palettebuffer[f].get();
@@ -177,7 +177,7 @@ TEST_P(EyeSearchScreen, ShownColoursAreWhatTheViewerRenders) {
         }
     }
     for (int f = 0; f < mode.fields; ++f) encode_planar_field(*image_, f);
-    pack_palettes(*image_);
+    pack_palettes(*image_, mode.fieldmode == shared_bitmap_mode);
     StoredPicture picture;
     picture.width = width;
     picture.height = height;

@@ -36,15 +36,15 @@ protected:
                               static_cast<uint8_t>(std::min(255, 128 + noise() - x))};
             }
         }
-        auto image = std::make_unique<TSLImage_std_sgl>(settings(), log(), "x", width_, height_, 4, 3, 0);
-        auto filled = test::make_screen(settings(), log(), width_, height_, 1, 4, [&](int x, int y) { return pixels[static_cast<size_t>(y) * width_ + x]; });
+        auto image = std::make_unique<TSLImage_std_sgl>("x", width_, height_, 4, 3, 0);
+        auto filled = test::make_screen(width_, height_, 1, 4, [&](int x, int y) { return pixels[static_cast<size_t>(y) * width_ + x]; });
         image->source_bitmap = std::move(filled->source_bitmap);
         return image;
     }
 
     template <typename Unit>
     std::unique_ptr<Unit> reduced(TSLImage& image, std::vector<uint16_t>& palette, std::vector<uint8_t>& chunky) {
-        auto unit = std::make_unique<Unit>(image, 0);
+        auto unit = std::make_unique<Unit>(image, reduction_inputs(), 0);
         chunky.assign(static_cast<size_t>(width_) * height_, 0xEE);
         palette.assign(static_cast<size_t>(image.palettebuffer_words) + 4, 0);
         unit->reduce(chunky.data(), palette.data(), pct_.data(), dpt_.data());

@@ -22,11 +22,11 @@ protected:
     std::string train(int depth, float breadth, std::vector<uint16_t>& palette) {
         settings().nn_depth = depth;
         settings().nn_breadth = breadth;
-        auto image = std::make_unique<TSLImage_std_sgl>(settings(), log(), "x", 16, 2, 4, 1, 0);
+        auto image = std::make_unique<TSLImage_std_sgl>("x", 16, 2, 4, 1, 0);
         image->source_bitmap = std::move(
-            test::make_screen(settings(), log(), 16, 2, 1, 4, [](int x, int) { return test::Rgb{static_cast<uint8_t>(x * 16), 90, 9}; })
+            test::make_screen(16, 2, 1, 4, [](int x, int) { return test::Rgb{static_cast<uint8_t>(x * 16), 90, 9}; })
                 ->source_bitmap);
-        ReduceUnit_5_SOM unit(*image, 0);
+        ReduceUnit_5_SOM unit(*image, reduction_inputs(), 0);
         std::vector<uint8_t> chunky(32, 0);
         palette.assign(static_cast<size_t>(image->palettebuffer_words) + 4, 0);
         test::ConsoleCapture console;

@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
+#include "conversion/screen_source.h"
 #include "source/source_intake.h"
 #include "support/settings_fixture.h"
 #include "support/test_support.h"
@@ -14,8 +15,8 @@ class SourceIntake : public test::QuietSettings {
 protected:
 
     std::unique_ptr<TSLImage> screen(const std::string& path, int fields = 2, int depth = 4) {
-        if (fields == 2) return std::make_unique<TSLImage_std_dual>(settings(), log(), path, 320, 200, depth, 3, 2);
-        return std::make_unique<TSLImage_std_sgl>(settings(), log(), path, 320, 200, depth, 3, 2);
+        if (fields == 2) return std::make_unique<TSLImage_std_dual>(path, 320, 200, depth, 3, 2);
+        return std::make_unique<TSLImage_std_sgl>(path, 320, 200, depth, 3, 2);
     }
 
     static RGBQUAD pixel(FIBITMAP* bitmap, unsigned x, unsigned library_row) {
@@ -38,8 +39,8 @@ TEST_P(SamplePicture, LoadsAndSanitisesTo24BitsAtScreenSize) {
     const std::string path = test::data_file(GetParam().file);
     auto image = screen(path);
     test::ConsoleCapture console;
-    ASSERT_TRUE(load_source(*image, GetParam().type));
-    ASSERT_TRUE(sanitise_source(*image));
+    ASSERT_TRUE(load_source(*image, GetParam().type, log()));
+    ASSERT_TRUE(sanitise_source(*image, settings(), log()));
     const std::string out = console.out();
     EXPECT_NE(out.find(GetParam().verbose_lines), std::string::npos) << out;
     EXPECT_EQ(FreeImage_GetBPP(image->source_bitmap.get()), 24u);
@@ -48,7 +49,7 @@ TEST_P(SamplePicture, LoadsAndSanitisesTo24BitsAtScreenSize) {
 
     test::TempDir folder;
     const std::string reference = (folder / "srcref.png").string();
-    ASSERT_TRUE(write_reference_png(*image, reference));
+    ASSERT_TRUE(write_reference_png(image->source_bitmap.get(), reference));
     Bitmap written = image_io().load_png(reference, log());
     ASSERT_TRUE(written);
     EXPECT_EQ(FreeImage_GetBPP(written.get()), 24u);
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SourceIntake, MissingFileIsReportedByTheLibraryAndFails) {
     auto image = screen("no-such-file.jpg");
     test::ConsoleCapture console;
-    EXPECT_FALSE(load_source(*image, source_jpeg));
+    EXPECT_FALSE(load_source(*image, source_jpeg, log()));
     EXPECT_EQ(console.out(), "\n*** JPEG Format\nFreeImage_Load: failed to open file no-such-file.jpg ***\n");
     EXPECT_FALSE(image->source_bitmap);
 }
@@ -83,7 +84,7 @@ TEST_F(SourceIntake, MissingFileIsReportedByTheLibraryAndFails) {
 TEST_F(SourceIntake, LibraryMessagesPrintPerCentSignsUnchanged) {
     auto image = screen("100%d%s.png");
     test::ConsoleCapture console;
-    EXPECT_FALSE(load_source(*image, source_png));
+    EXPECT_FALSE(load_source(*image, source_png, log()));
     EXPECT_EQ(console.out(), "\n*** PNG Format\nFreeImage_Load: failed to open file 100%d%s.png ***\n");
 }
 
@@ -92,18 +93,18 @@ TEST_F(SourceIntake, CorruptFileFails) {
     const std::string path = folder.write("bad.png", "this is not a picture");
     auto image = screen(path);
     test::ConsoleCapture console;
-    EXPECT_FALSE(load_source(*image, source_png));
+    EXPECT_FALSE(load_source(*image, source_png, log()));
 }
 
 TEST_F(SourceIntake, SanitiseWithoutSourceFails) {
     auto image = screen("x.jpg");
-    EXPECT_FALSE(sanitise_source(*image));
-    EXPECT_FALSE(write_reference_png(*image, "unused.png"));
+    EXPECT_FALSE(sanitise_source(*image, settings(), log()));
+    EXPECT_FALSE(write_reference_png(image->source_bitmap.get(), "unused.png"));
 }
 
 TEST_F(SourceIntake, PlainRampWithBlackTopRow) {
     auto image = screen("_test0");
-    ASSERT_TRUE(load_source(*image, ~0));
+    ASSERT_TRUE(load_source(*image, ~0, log()));
     FIBITMAP* card = image->source_bitmap.get();
     EXPECT_EQ(pixel(card, 100, 199).rgbRed, 0);   // top row
     EXPECT_EQ(pixel(card, 255, 0).rgbGreen, 255);
@@ -113,14 +114,14 @@ TEST_F(SourceIntake, PlainRampWithBlackTopRow) {
 
 TEST_F(SourceIntake, QuantisedRampStepsFollowFieldsAndDepth) {
     auto single = screen("_test1", 1, 4);
-    ASSERT_TRUE(load_source(*single, ~1));
+    ASSERT_TRUE(load_source(*single, ~1, log()));
     // L = 15: column 11 gives q = floor(15 * 11 / 320 + 0.5) = 1, grey 17
     EXPECT_EQ(pixel(single->source_bitmap.get(), 11, 0).rgbRed, 17);
     EXPECT_EQ(pixel(single->source_bitmap.get(), 10, 0).rgbRed, 0);
     EXPECT_EQ(pixel(single->source_bitmap.get(), 319, 0).rgbRed, 255);
 
     auto dual = screen("_test1", 2, 4);
-    ASSERT_TRUE(load_source(*dual, ~1));
+    ASSERT_TRUE(load_source(*dual, ~1, log()));
     // L = 30: column 6 gives q = 1, grey floor(255 / 30 + 0.5) = 9
     EXPECT_EQ(pixel(dual->source_bitmap.get(), 6, 0).rgbRed, 9);
     EXPECT_EQ(pixel(dual->source_bitmap.get(), 5, 0).rgbRed, 0);
@@ -128,7 +129,7 @@ TEST_F(SourceIntake, QuantisedRampStepsFollowFieldsAndDepth) {
 
 TEST_F(SourceIntake, NoiseCardStartsFromItsSeedEveryTime) {
     auto image = screen("_test2");
-    ASSERT_TRUE(load_source(*image, ~2));
+    ASSERT_TRUE(load_source(*image, ~2, log()));
     uint32_t state = 12951;
     auto next_byte = [&state] {
         state = state * 19387u + 27791u;
@@ -142,14 +143,14 @@ TEST_F(SourceIntake, NoiseCardStartsFromItsSeedEveryTime) {
     EXPECT_EQ(second.rgbRed, next_byte());
 
     auto again = screen("_test2");
-    ASSERT_TRUE(load_source(*again, ~2));
+    ASSERT_TRUE(load_source(*again, ~2, log()));
     EXPECT_EQ(pixel(again->source_bitmap.get(), 0, 198).rgbRed, first.rgbRed);
 }
 
 TEST_F(SourceIntake, UnknownCardWarnsAndMakesThePlainRamp) {
     auto image = screen("_test7");
     test::ConsoleCapture console;
-    ASSERT_TRUE(load_source(*image, ~7));
+    ASSERT_TRUE(load_source(*image, ~7, log()));
     EXPECT_EQ(console.out(), "unknown testcard index (7)\n");
     EXPECT_EQ(pixel(image->source_bitmap.get(), 200, 0).rgbRed, 200);
 }

@@ -4,13 +4,13 @@
 
 namespace tsl::test {
 
-std::unique_ptr<TSLImage> make_screen(const ConversionSettings& settings, Log& log, int width, int height, int fields,
-                                      int depth, const PixelSource& source) {
+std::unique_ptr<TSLImage> make_screen(int width, int height, int fields, int depth, const PixelSource& source,
+                                      bool shared_bitmap) {
     std::unique_ptr<TSLImage> image;
     if (fields == 2) {
-        image = std::make_unique<TSLImage_std_dual>(settings, log, "memory", width, height, depth, 3, 0);
+        image = std::make_unique<TSLImage_std_dual>("memory", width, height, depth, 3, 0);
     } else {
-        image = std::make_unique<TSLImage_std_sgl>(settings, log, "memory", width, height, depth, 3, 0);
+        image = std::make_unique<TSLImage_std_sgl>("memory", width, height, depth, 3, 0, shared_bitmap);
     }
     image_io();
     image->source_bitmap.reset(FreeImage_Allocate(width, height, 24, 0, 0, 0));

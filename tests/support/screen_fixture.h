@@ -5,8 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "base/log.h"
-#include "base/settings.h"
 #include "image/tslimage.h"
 
 namespace tsl::test {
@@ -18,9 +16,9 @@ struct Rgb {
 using PixelSource = std::function<Rgb(int x, int y)>;
 
 // A screen of the given size and fields at `depth`, 3 palettes a line and no
-// skipped palettes, whose sanitised source holds `source` (y from the top),
-// converted with `settings` and `log`.
-std::unique_ptr<TSLImage> make_screen(const ConversionSettings& settings, Log& log, int width, int height, int fields,
-                                      int depth, const PixelSource& source);
+// skipped palettes, whose sanitised source holds `source` (y from the top);
+// a one-field screen in shared-bitmap mode when `shared_bitmap`.
+std::unique_ptr<TSLImage> make_screen(int width, int height, int fields, int depth, const PixelSource& source,
+                                      bool shared_bitmap = false);
 
 }  // namespace tsl::test

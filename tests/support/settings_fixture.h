@@ -7,6 +7,8 @@
 
 #include "base/log.h"
 #include "base/settings.h"
+#include "conversion/conversion.h"
+#include "reduce/reduce_unit.h"
 #include "source/image_io.h"
 
 namespace tsl::test {
@@ -18,6 +20,10 @@ protected:
 
     ConversionSettings& settings() { return settings_; }
     Log& log() { return log_; }
+    // The conversion of `screen` with these settings and this log.
+    Conversion conversion_of(TSLImage& screen) { return Conversion(screen, settings_, log_); }
+    // What a reduction unit made alone reads: these settings and this log, no other units.
+    ReductionInputs reduction_inputs() { return ReductionInputs{settings_, log_, nullptr, nullptr, nullptr, 0}; }
     // The flags in the settings and in the log alike.
     void set_verbose(bool verbose) {
         settings_.verbose = verbose;

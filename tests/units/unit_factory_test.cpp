@@ -15,7 +15,8 @@ namespace {
 class UnitFactory : public test::QuietSettings {
 protected:
     UnitFactory() { set_quiet(false); }
-    TSLImage_std_dual image_{settings(), log(), "x", 16, 4, 4, 3, 0};
+    TSLImage_std_dual image_{"x", 16, 4, 4, 3, 0};
+    Conversion conversion_ = conversion_of(image_);
 };
 
 template <typename Unit, typename Base>
@@ -32,13 +33,13 @@ TEST_F(UnitFactory, InterlaceSelection) {
     };
     for (const auto& [type, check] : cases) {
         settings().lace_type = type;
-        image_.create_interlace_unit(1);
-        EXPECT_TRUE(check(image_.interlace_unit)) << type;
-        EXPECT_EQ(image_.interlace_unit->field, 1);
+        conversion_.create_interlace_unit(1);
+        EXPECT_TRUE(check(conversion_.interlace_unit)) << type;
+        EXPECT_EQ(conversion_.interlace_unit->field, 1);
     }
     settings().lace_type = 6;
-    image_.create_interlace_unit(0);
-    EXPECT_FALSE(image_.interlace_unit);
+    conversion_.create_interlace_unit(0);
+    EXPECT_FALSE(conversion_.interlace_unit);
 }
 
 TEST_F(UnitFactory, DitherSelection) {
@@ -50,13 +51,13 @@ TEST_F(UnitFactory, DitherSelection) {
     };
     for (const auto& [type, check] : cases) {
         settings().dither_type = type;
-        image_.create_dither_unit(0);
-        EXPECT_TRUE(check(image_.dither_unit)) << type;
+        conversion_.create_dither_unit(0);
+        EXPECT_TRUE(check(conversion_.dither_unit)) << type;
     }
     for (int type : {0, 9, -1}) {
         settings().dither_type = type;
-        image_.create_dither_unit(0);
-        EXPECT_FALSE(image_.dither_unit) << type;
+        conversion_.create_dither_unit(0);
+        EXPECT_FALSE(conversion_.dither_unit) << type;
     }
 }
 
@@ -73,15 +74,15 @@ TEST_P(ErrorSelection, MakesTheUnitAndSaysSoOnlyWhenVerbose) {
     settings().spatialerr_type = GetParam().spatial_type;
     {
         test::ConsoleCapture console;
-        image_.create_error_unit();
+        conversion_.create_error_unit();
         EXPECT_EQ(console.out(), "");
     }
     set_verbose(true);
     settings().error_iters = 3;
     test::ConsoleCapture console;
-    image_.create_error_unit();
+    conversion_.create_error_unit();
     EXPECT_EQ(console.out(), GetParam().message);
-    EXPECT_EQ(static_cast<bool>(image_.error_unit), GetParam().error_type == 1 || GetParam().error_type == 2);
+    EXPECT_EQ(static_cast<bool>(conversion_.error_unit), GetParam().error_type == 1 || GetParam().error_type == 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -48,8 +48,7 @@ enum class FileDestination { to_path, in_memory };
 int32_t source_type_of(const std::string& source_path, bool& known, Log& log);
 
 // The screen image the settings ask for (throws AllocationFailure when it cannot be had).
-std::unique_ptr<TSLImage> create_screen_image(const ConversionSettings& settings, Log& log,
-                                              const std::string& source_path);
+std::unique_ptr<TSLImage> create_screen_image(const ConversionSettings& settings, const std::string& source_path);
 
 // Runs one conversion of `source_path` (a picture file or a test card's
 // name). The file goes to `output_path`, or stays in the result (the

@@ -1,10 +1,11 @@
-// The screen image's operations that make its dither, interlace and error
+// The conversion's operations that make its dither, interlace and error
 // units from the settings.
 
 #include <cstdio>
 
 #include "base/log.h"
 #include "base/settings.h"
+#include "conversion/conversion.h"
 #include "image/tslimage.h"
 #include "units/dither_unit.h"
 #include "units/error_unit.h"
@@ -68,23 +69,23 @@ constexpr uint32_t spatial_feedback = 2;
 
 }  // namespace
 
-std::unique_ptr<InterlaceUnit> TSLImage::new_interlace_unit(int field) const {
+std::unique_ptr<InterlaceUnit> Conversion::new_interlace_unit(int field) const {
     return make_interlace_unit(static_cast<uint32_t>(settings.lace_type), static_cast<int16_t>(field),
-                               static_cast<int16_t>(depth), static_cast<int16_t>(field_count));
+                               static_cast<int16_t>(screen.depth), static_cast<int16_t>(screen.field_count));
 }
 
-std::unique_ptr<DitherUnit> TSLImage::new_dither_unit(int field) const {
+std::unique_ptr<DitherUnit> Conversion::new_dither_unit(int field) const {
     return make_dither_unit(static_cast<uint32_t>(settings.dither_type), static_cast<int16_t>(field),
-                            static_cast<int16_t>(field_count), static_cast<int16_t>(depth), settings.dither_level);
+                            static_cast<int16_t>(screen.field_count), static_cast<int16_t>(screen.depth), settings.dither_level);
 }
 
-std::unique_ptr<ErrorUnit> TSLImage::new_error_unit(bool announce) const {
+std::unique_ptr<ErrorUnit> Conversion::new_error_unit(bool announce) const {
     const ConversionSettings& s = settings;
     const bool verbose = announce && log.verbose();
     const double percent = 100.0f * s.error_level;
-    const auto count = static_cast<int16_t>(field_count);
-    const auto width = static_cast<int16_t>(xsize);
-    const auto height = static_cast<int16_t>(ysize);
+    const auto count = static_cast<int16_t>(screen.field_count);
+    const auto width = static_cast<int16_t>(screen.xsize);
+    const auto height = static_cast<int16_t>(screen.ysize);
     const auto error_type = static_cast<uint32_t>(s.error_type);
     if (error_type == field_feedback) {
         if (verbose) {
@@ -106,17 +107,17 @@ std::unique_ptr<ErrorUnit> TSLImage::new_error_unit(bool announce) const {
     return nullptr;
 }
 
-void TSLImage::create_interlace_unit(int field) {
+void Conversion::create_interlace_unit(int field) {
     interlace_unit.reset();
     interlace_unit = new_interlace_unit(field);
 }
 
-void TSLImage::create_dither_unit(int field) {
+void Conversion::create_dither_unit(int field) {
     dither_unit.reset();
     dither_unit = new_dither_unit(field);
 }
 
-void TSLImage::create_error_unit() {
+void Conversion::create_error_unit() {
     error_unit.reset();
     error_unit = new_error_unit(true);
 }

@@ -20,7 +20,7 @@ protected:
         settings().dpt_table = builtin_dpt;
     }
     std::unique_ptr<TSLImage> gradient(int fields) {
-        return test::make_screen(settings(), log(), 320, 8, fields, 4, [](int x, int y) {
+        return test::make_screen(320, 8, fields, 4, [](int x, int y) {
             return test::Rgb{static_cast<uint8_t>(x * 255 / 319), static_cast<uint8_t>(y * 30), 128};
         });
     }
@@ -31,10 +31,11 @@ TEST_F(Pipeline, WithoutTableNothingIsConverted) {
     set_verbose(true);
     auto image = gradient(2);
     test::ConsoleCapture console;
-    EXPECT_TRUE(image->generate());
+    Conversion conversion = conversion_of(*image);
+    EXPECT_TRUE(conversion.generate());
     EXPECT_EQ(console.out(), "");
     EXPECT_FALSE(image->work_bitmap);
-    EXPECT_FALSE(image->error_unit);
+    EXPECT_FALSE(conversion.error_unit);
 }
 
 // The work bitmap is made for what draws into it: the mask's preview
@@ -54,7 +55,7 @@ TEST_F(Pipeline, WorkBitmapIsMadeForThePreviewOrTheDiagnostics) {
         std::filesystem::current_path(folder.path());
         auto image = gradient(1);
         test::ConsoleCapture console;
-        const bool generated = image->generate();
+        const bool generated = conversion_of(*image).generate();
         std::filesystem::current_path(previous);
         ASSERT_TRUE(generated);
         EXPECT_EQ(static_cast<bool>(image->work_bitmap), c.made) << "method " << c.method;
@@ -67,8 +68,9 @@ TEST_F(Pipeline, FieldIterationsRunInOrderAndReportTheirMagnitudes) {
     settings().error_type = 1;
     settings().error_iters = 3;
     auto image = gradient(2);
+    Conversion conversion = conversion_of(*image);
     test::ConsoleCapture console;
-    ASSERT_TRUE(image->generate());
+    ASSERT_TRUE(conversion.generate());
     const std::string out = console.out();
     EXPECT_EQ(out.find("creating perception filter"), std::string::npos);
     const std::string expected_start =
@@ -83,15 +85,16 @@ TEST_F(Pipeline, FieldIterationsRunInOrderAndReportTheirMagnitudes) {
         "field error magnitude: 0.3996\n";
     EXPECT_EQ(out.substr(0, expected_start.size()), expected_start);
     EXPECT_NE(out.find("error iteration 2... \n"), std::string::npos);
-    EXPECT_EQ(image->iteration, 3);
+    EXPECT_EQ(conversion.iteration, 3);
     for (const auto& chunky : image->chunkybuffer) EXPECT_FALSE(chunky);
 }
 
 TEST_F(Pipeline, DefaultMethodBuildsTheMaskAndPacksTheScreen) {
     set_verbose(true);
     auto image = gradient(2);
+    Conversion conversion = conversion_of(*image);
     test::ConsoleCapture console;
-    ASSERT_TRUE(image->generate());
+    ASSERT_TRUE(conversion.generate());
     EXPECT_EQ(console.out().rfind("creating perception filter...\ngenerating internal perception filter mask...\n", 0),
               0u);
     ASSERT_TRUE(image->pfm_mask);
@@ -108,10 +111,10 @@ TEST_F(Pipeline, SharedBitmapConvertsOneFieldAndDerivesTwoPalettes) {
     settings().fieldmode = 1;
     settings().fields = 1;
     settings().lace_type = 6;
-    auto image = test::make_screen(settings(), log(), 320, 4, 1, 5, [](int x, int) {
+    auto image = test::make_screen(320, 4, 1, 5, [](int x, int) {
         return test::Rgb{static_cast<uint8_t>(x * 255 / 319), 0, 0};
-    });
-    ASSERT_TRUE(image->generate());
+    }, true);
+    ASSERT_TRUE(conversion_of(*image).generate());
     ASSERT_TRUE(image->palettebuffer[1]);
     EXPECT_FALSE(image->framebuffer[1]);
 }

@@ -14,7 +14,7 @@
 #include "base/allocation.h"
 #include "base/log.h"
 #include "base/settings.h"
-#include "output/conversion_task.h"
+#include "conversion/conversion_task.h"
 #include "source/image_io.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "output/conversion_task.h"
+#include "conversion/conversion_task.h"
 
 #include <new>
 
@@ -6,6 +6,8 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "base/text_numbers.h"
+#include "conversion/conversion.h"
+#include "conversion/screen_source.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
@@ -31,32 +33,33 @@ void verbose_line(Log& log, const char* text) {
 }
 
 // The stages of a conversion on a created screen image, up to the first failure.
-ConversionResult run_stages(TSLImage& image, int32_t type, const std::string& output_path,
+ConversionResult run_stages(Conversion& conversion, int32_t type, const std::string& output_path,
                             FileDestination destination) {
-    Log& log = image.log;
+    TSLImage& image = conversion.screen;
+    Log& log = conversion.log;
     if (!log.quiet()) log.say("> reading source image [%s]...\n", image.source_path.c_str());
-    if (!load_source(image, type)) return failure(log, ConversionError::bad_input, "error reading source image!");
+    if (!load_source(image, type, log)) return failure(log, ConversionError::bad_input, "error reading source image!");
     verbose_line(log, "> source image read ok.");
     verbose_line(log, "> sanitising source image for conversion...");
-    if (!sanitise_source(image)) return failure(log, ConversionError::bad_input, "error reading source image!");
+    if (!sanitise_source(image, conversion.settings, log)) return failure(log, ConversionError::bad_input, "error reading source image!");
     verbose_line(log, "> image sanitised ok.");
     ConversionResult result;
     if (destination == FileDestination::in_memory) {
         const uint8_t* rgb = image.source_rgb();
         result.source_rgb.assign(rgb, rgb + static_cast<size_t>(image.xsize) * image.ysize * 3);
     }
-    if (image.settings.diagnostics) {
+    if (conversion.settings.diagnostics) {
         verbose_line(log, "> diagnostics: writing reference image...");
-        if (!write_reference_png(image, "srcref.png")) {
+        if (!write_reference_png(image.source_bitmap.get(), "srcref.png")) {
             return failure(log, ConversionError::cannot_write, "error writing reference PNG!");
         }
         verbose_line(log, "> diagnostics: reference PNG written ok.");
     }
     step_line(log, "> converting image...");
-    if (!image.generate()) return failure(log, ConversionError::stopped, "> error converting image!");
+    if (!conversion.generate()) return failure(log, ConversionError::stopped, "> error converting image!");
     verbose_line(log, "> image converted ok.");
     step_line(log, "> creating output file...");
-    if (!image.write_output(output_path, destination == FileDestination::in_memory ? &result.file : nullptr)) {
+    if (!conversion.write_output(output_path, destination == FileDestination::in_memory ? &result.file : nullptr)) {
         return failure(log, ConversionError::cannot_write, "> error generating file format!");
     }
     verbose_line(log, "> conversion completed ok.");
@@ -65,7 +68,7 @@ ConversionResult run_stages(TSLImage& image, int32_t type, const std::string& ou
 
 ConversionResult run_conversion(const ConversionSettings& settings, Log& log, const std::string& source_path,
                                 const std::string& output_path, FileDestination destination) {
-    std::unique_ptr<TSLImage> image = create_screen_image(settings, log, source_path);
+    std::unique_ptr<TSLImage> image = create_screen_image(settings, source_path);
     bool known = false;
     int32_t type = source_type_of(source_path, known, log);
     if (!known && image_io().readable_format(source_path) != FIF_UNKNOWN) {
@@ -73,7 +76,8 @@ ConversionResult run_conversion(const ConversionSettings& settings, Log& log, co
         known = true;
     }
     if (!known) return failure(log, ConversionError::bad_input, "error - unknown source image file extension!");
-    return run_stages(*image, type, output_path, destination);
+    Conversion conversion(*image, settings, log);
+    return run_stages(conversion, type, output_path, destination);
 }
 
 ConversionResult out_of_memory(const std::string& buffer) {
@@ -96,14 +100,14 @@ int32_t source_type_of(const std::string& source_path, bool& known, Log& log) {
     return 0;
 }
 
-std::unique_ptr<TSLImage> create_screen_image(const ConversionSettings& s, Log& log, const std::string& source_path) {
+std::unique_ptr<TSLImage> create_screen_image(const ConversionSettings& s, const std::string& source_path) {
     TSLImage* image = nullptr;
     if (s.fields == 2) {
         image = new (std::nothrow)
-            TSLImage_std_dual(s, log, source_path, s.xsize, s.ysize, s.colour_depth, s.npalettes, s.nskips);
+            TSLImage_std_dual(source_path, s.xsize, s.ysize, s.colour_depth, s.npalettes, s.nskips);
     } else {
-        image = new (std::nothrow)
-            TSLImage_std_sgl(s, log, source_path, s.xsize, s.ysize, s.colour_depth, s.npalettes, s.nskips);
+        image = new (std::nothrow) TSLImage_std_sgl(source_path, s.xsize, s.ysize, s.colour_depth, s.npalettes,
+                                                    s.nskips, s.fieldmode == shared_bitmap_mode);
     }
     if (image == nullptr) throw AllocationFailure("image class");
     return std::unique_ptr<TSLImage>(image);

@@ -1,4 +1,4 @@
-// The screen image's diagnostic pass: simulates what the display shows for
+// The conversion's diagnostic pass: simulates what the display shows for
 // every pixel from the chunky buffers, palettes and PCT, and compares it with
 // the source through the measure set.
 
@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "base/settings.h"
+#include "conversion/conversion.h"
 #include "diag/diagnostic_unit.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
@@ -24,9 +25,9 @@ struct Colour {
 // Reads the colours the pass compares, from the image's plain buffers.
 class ScreenColours {
 public:
-    explicit ScreenColours(TSLImage& image)
+    ScreenColours(TSLImage& image, const int8_t* pct)
         : image_(image),
-          pct_(image.settings.pct_table),
+          pct_(pct),
           source_(image.source_rgb()),
           max_level_(static_cast<float>((1 << image.depth) - 1)) {}
 
@@ -107,10 +108,10 @@ void announce(Log& log, const char* line) {
 
 }  // namespace
 
-void TSLImage::build_diagnostic_units() {
+void Conversion::build_diagnostic_units() {
     while (!diagnostic_units.empty()) diagnostic_units.pop_back();
-    const auto w = static_cast<int16_t>(xsize), h = static_cast<int16_t>(ysize);
-    const auto d = static_cast<int16_t>(depth), f = static_cast<int16_t>(field_count);
+    const auto w = static_cast<int16_t>(screen.xsize), h = static_cast<int16_t>(screen.ysize);
+    const auto d = static_cast<int16_t>(screen.depth), f = static_cast<int16_t>(screen.field_count);
     auto bias = std::make_unique<DiagnosticUnit_Bias>(w, h, d, f, grid_8bit, "bias.png");
     auto range = std::make_unique<DiagnosticUnit_Range>(w, h, d, f, grid_8bit, "none");
     range->bias = bias.get();
@@ -124,13 +125,13 @@ void TSLImage::build_diagnostic_units() {
     diagnostic_units.push_back(std::make_unique<DiagnosticUnit_SquERR>(w, h, d, f, grid_8bit, "none"));
 }
 
-void TSLImage::run_measure(DiagnosticUnit& measure) {
+void Conversion::run_measure(DiagnosticUnit& measure) {
     image_io();
-    const ScreenColours colours(*this);
+    const ScreenColours colours(screen, settings.pct_table);
     if (!colours.usable()) return;
-    FIBITMAP* bitmap = work_bitmap.get();
+    FIBITMAP* bitmap = screen.work_bitmap.get();
     measure.clear();
-    for_measured_pixels(*this, [&](int x, int y) {
+    for_measured_pixels(screen, [&](int x, int y) {
         const Colour shown = snap(colours.displayed(x, y), measure);
         const Colour source = snap(colours.source(x, y), measure);
         measure.accumulate(bitmap, static_cast<int16_t>(x), static_cast<int16_t>(y), shown.red, shown.green,
@@ -139,37 +140,37 @@ void TSLImage::run_measure(DiagnosticUnit& measure) {
     measure.report(bitmap, log);
 }
 
-void TSLImage::draw_field_diagnostic(int field) {
+void Conversion::draw_field_diagnostic(int field) {
     image_io();
-    const ScreenColours colours(*this);
+    const ScreenColours colours(screen, settings.pct_table);
     if (!colours.usable()) return;
-    const PixelWriter writer(work_bitmap.get());
-    for_measured_pixels(*this, [&](int x, int y) { set_pixel(writer, x, y, colours.field(field, x, y)); });
+    const PixelWriter writer(screen.work_bitmap.get());
+    for_measured_pixels(screen, [&](int x, int y) { set_pixel(writer, x, y, colours.field(field, x, y)); });
 }
 
-void TSLImage::draw_final_diagnostic() {
+void Conversion::draw_final_diagnostic() {
     image_io();
-    const ScreenColours colours(*this);
+    const ScreenColours colours(screen, settings.pct_table);
     if (!colours.usable()) return;
-    const PixelWriter writer(work_bitmap.get());
-    for_measured_pixels(*this, [&](int x, int y) { set_pixel(writer, x, y, colours.displayed(x, y)); });
+    const PixelWriter writer(screen.work_bitmap.get());
+    for_measured_pixels(screen, [&](int x, int y) { set_pixel(writer, x, y, colours.displayed(x, y)); });
 }
 
-void TSLImage::run_diagnostics() {
+void Conversion::run_diagnostics() {
     log.line("performing diagnostic passes...");
     build_diagnostic_units();
     for (const auto& measure : diagnostic_units) run_measure(*measure);
-    if (field_count > 1) {
+    if (screen.field_count > 1) {
         announce(log, "writing field 0 diagnostic...");
         draw_field_diagnostic(0);
-        image_io().save_png(work_bitmap.get(), "field0.png");
+        image_io().save_png(screen.work_bitmap.get(), "field0.png");
         announce(log, "writing field 1 diagnostic...");
         draw_field_diagnostic(1);
-        image_io().save_png(work_bitmap.get(), "field1.png");
+        image_io().save_png(screen.work_bitmap.get(), "field1.png");
     }
     announce(log, "writing final diagnostic...");
     draw_final_diagnostic();
-    image_io().save_png(work_bitmap.get(), "final.png");
+    image_io().save_png(screen.work_bitmap.get(), "final.png");
 }
 
 }  // namespace tsl

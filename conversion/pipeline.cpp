@@ -1,4 +1,4 @@
-// The conversion sequence of a screen image: work bitmap, perception mask and
+// The conversion sequence of a screen: work bitmap, perception mask and
 // error unit, then every error-feedback iteration over every field, then the
 // packing into bitplanes and target colour words.
 
@@ -10,7 +10,10 @@
 #include "base/allocation.h"
 #include "base/log.h"
 #include "base/settings.h"
+#include "conversion/conversion.h"
+#include "diag/diagnostic_unit.h"
 #include "image/planar.h"
+#include "output/picture_writer.h"
 #include "image/tslimage.h"
 #include "reduce/eye_search.h"
 #include "reduce/reduce_unit.h"
@@ -33,7 +36,18 @@ constexpr int eye_search_method = 7;
 bool direct_sampling_method(int method) { return method == 0 || method == 1 || method == 2 || method == 4; }
 }  // namespace
 
-bool TSLImage::generate() {
+Conversion::Conversion(TSLImage& screen, const ConversionSettings& settings, Log& log)
+    : screen(screen), settings(settings), log(log) {}
+
+Conversion::~Conversion() {
+    dither_unit.reset();
+    interlace_unit.reset();
+    error_unit.reset();
+    reduce_unit.reset();
+    while (!diagnostic_units.empty()) diagnostic_units.pop_back();  // the last made first
+}
+
+bool Conversion::generate() {
     const ConversionSettings& s = settings;
     if (s.pct_table == nullptr) return true;
     image_io();
@@ -41,7 +55,7 @@ bool TSLImage::generate() {
     // without either, no one would ever draw into it, and a fresh process
     // would pay for clearing its pages all the same.
     if (s.method > last_unweighted_method || s.diagnostics) {
-        work_bitmap.reset(FreeImage_Allocate(xsize, ysize, 24, 0, 0, 0));
+        screen.work_bitmap.reset(FreeImage_Allocate(screen.xsize, screen.ysize, 24, 0, 0, 0));
     }
     if (s.method > last_unweighted_method) {
         if (log.verbose()) log.line("creating perception filter...");
@@ -52,11 +66,11 @@ bool TSLImage::generate() {
     return convert();
 }
 
-bool TSLImage::convert() {
+bool Conversion::convert() {
     const ConversionSettings& s = settings;
-    const size_t pixels = static_cast<size_t>(xsize) * ysize;
-    for (int f = 0; f < field_count; ++f) {
-        chunkybuffer[f].reset(allocate_buffer<uint8_t>(pixels, "chunky buffer"));
+    const size_t pixels = static_cast<size_t>(screen.xsize) * screen.ysize;
+    for (int f = 0; f < screen.field_count; ++f) {
+        screen.chunkybuffer[f].reset(allocate_buffer<uint8_t>(pixels, "chunky buffer"));
     }
     iteration = 0;
     if (fields_are_independent()) {
@@ -66,31 +80,39 @@ bool TSLImage::convert() {
     for (int i = iteration; i < s.error_iters; ++i) {
         if (log.verbose() && s.error_iters > 1) log.say("error iteration %d... \n", i);
         if (error_unit) error_unit->set_iteration(static_cast<int16_t>(i), static_cast<int16_t>(s.error_iters));
-        for (int f = 0; f < field_count; ++f) {
+        for (int f = 0; f < screen.field_count; ++f) {
             if (error_unit) {
                 error_unit->begin_field(static_cast<int16_t>(f));
                 if (log.verbose()) log.say("field error magnitude: %.4f\n", error_unit->magnitude);
             }
-            const double fields_done = static_cast<double>(i * field_count + f);
-            const double fields_in_all = static_cast<double>(s.error_iters * field_count);
+            const double fields_done = static_cast<double>(i * screen.field_count + f);
+            const double fields_in_all = static_cast<double>(s.error_iters * screen.field_count);
             const Log::Stage this_field(log, fields_done / fields_in_all, (fields_done + 1) / fields_in_all);
-            reduce_field(chunkybuffer[f].get(), palettebuffer[f].get(), f);
+            reduce_field(screen.chunkybuffer[f].get(), screen.palettebuffer[f].get(), f);
             if (log.stop_requested()) return false;
-            log.progress(static_cast<double>(i * field_count + f + 1) / (s.error_iters * field_count));
+            log.progress(static_cast<double>(i * screen.field_count + f + 1) / (s.error_iters * screen.field_count));
         }
         if (s.method == eye_search_method && i == s.error_iters - 1) search_for_the_eye();
         if (s.diagnostics) run_diagnostics();
         ++iteration;
     }
-    for (int f = 0; f < field_count; ++f) encode_planar_field(*this, f);
-    for (auto& chunky : chunkybuffer) chunky.reset();
-    pack_palettes(*this);
+    for (int f = 0; f < screen.field_count; ++f) {
+        if (log.verbose()) log.say("convert field to planar representation... ");
+        encode_planar_field(screen, f);
+    }
+    for (auto& chunky : screen.chunkybuffer) chunky.reset();
+    const bool shared_bitmap = s.fieldmode == shared_bitmap_mode;
+    if (log.verbose()) {
+        log.say(shared_bitmap ? "swizzling shared bitmap (dual palette) fields from single high bitdepth palette... "
+                              : "swizzling palette fields... ");
+    }
+    pack_palettes(screen, shared_bitmap);
     return true;
 }
 
 // Method 7's last step, before the last iteration's diagnostics so that they
 // show the finished screen.
-void TSLImage::search_for_the_eye() {
+void Conversion::search_for_the_eye() {
     const ConversionSettings& s = settings;
     if (log.verbose()) log.line("searching pixels and palettes for the eye...");
     EyeSearchSettings search;
@@ -98,7 +120,7 @@ void TSLImage::search_for_the_eye() {
     search.dpt = s.dpt_table;
     search.shared_bitmap = s.fieldmode == shared_bitmap_mode;
     search.samples_per_degree = s.samples_per_degree;
-    const EyeSearchReport report = tsl::search_for_the_eye(*this, search);
+    const EyeSearchReport report = tsl::search_for_the_eye(screen, search);
     if (log.verbose()) {
         log.say("eye error %.1f -> %.1f: %d pixel passes, %lld pixel changes, %lld entry moves\n", report.first_cost,
                     report.last_cost, report.pixel_passes, static_cast<long long>(report.pixel_changes),
@@ -106,9 +128,9 @@ void TSLImage::search_for_the_eye() {
     }
 }
 
-bool TSLImage::fields_are_independent() const {
+bool Conversion::fields_are_independent() const {
     const ConversionSettings& s = settings;
-    return field_count == 2 && s.error_iters == 1 && s.error_type != field_feedback && !s.diagnostics && !log.verbose() &&
+    return screen.field_count == 2 && s.error_iters == 1 && s.error_type != field_feedback && !s.diagnostics && !log.verbose() &&
            direct_sampling_method(s.method);
 }
 
@@ -116,9 +138,9 @@ bool TSLImage::fields_are_independent() const {
 // start (a reduction unit reads the screen's units when made); it runs on a
 // second thread while this one reduces the first field as the loop would.
 // Then the second field's units are kept, as after the loop.
-void TSLImage::reduce_fields_side_by_side() {
-    source_rgb();  // made once, before both fields read it
-    std::memset(palettebuffer[1].get(), 0, static_cast<size_t>(palettebuffer_words) * sizeof(uint16_t));
+void Conversion::reduce_fields_side_by_side() {
+    screen.source_rgb();  // made once, before both fields read it
+    std::memset(screen.palettebuffer[1].get(), 0, static_cast<size_t>(screen.palettebuffer_words) * sizeof(uint16_t));
     std::unique_ptr<InterlaceUnit> second_interlace = new_interlace_unit(1);
     std::unique_ptr<DitherUnit> second_dither = new_dither_unit(1);
     std::unique_ptr<ErrorUnit> second_error = new_error_unit(false);
@@ -133,7 +155,7 @@ void TSLImage::reduce_fields_side_by_side() {
     }
 
     auto reduce_second = [&] {
-        second_reduce->reduce(chunkybuffer[1].get(), palettebuffer[1].get(), settings.pct_table, settings.dpt_table);
+        second_reduce->reduce(screen.chunkybuffer[1].get(), screen.palettebuffer[1].get(), settings.pct_table, settings.dpt_table);
     };
     std::thread second;
     try {
@@ -142,7 +164,7 @@ void TSLImage::reduce_fields_side_by_side() {
         // no thread to be had: the second field follows the first here
     }
     if (error_unit) error_unit->begin_field(0);
-    reduce_field(chunkybuffer[0].get(), palettebuffer[0].get(), 0);
+    reduce_field(screen.chunkybuffer[0].get(), screen.palettebuffer[0].get(), 0);
     if (second.joinable()) {
         second.join();
     } else {
@@ -155,12 +177,16 @@ void TSLImage::reduce_fields_side_by_side() {
     error_unit = std::move(second_error);
 }
 
-void TSLImage::reduce_field(uint8_t* chunky, uint16_t* palette, int field) {
-    std::memset(palette, 0, static_cast<size_t>(palettebuffer_words) * sizeof(uint16_t));
+void Conversion::reduce_field(uint8_t* chunky, uint16_t* palette, int field) {
+    std::memset(palette, 0, static_cast<size_t>(screen.palettebuffer_words) * sizeof(uint16_t));
     create_interlace_unit(field);
     create_dither_unit(field);
     create_reduce_unit(field);
     reduce_unit->reduce(chunky, palette, settings.pct_table, settings.dpt_table);
+}
+
+bool Conversion::write_output(const std::string& path, std::vector<uint8_t>* file_in_memory) {
+    return write_picture(screen, settings.storage, settings.fieldmode == shared_bitmap_mode, path, file_in_memory, log);
 }
 
 }  // namespace tsl

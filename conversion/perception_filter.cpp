@@ -1,0 +1,42 @@
+// The conversion's perception filter: the user's mask picture, or the
+// internal mask of the source; its preview in the work bitmap, saved with
+// the diagnostics.
+
+#include "base/log.h"
+#include "base/settings.h"
+#include "conversion/conversion.h"
+#include "image/perception_mask.h"
+#include "image/tslimage.h"
+#include "source/image_io.h"
+
+namespace tsl {
+
+namespace {
+
+void build_internal_mask(TSLImage& screen, const ConversionSettings& s, Log& log) {
+    if (log.verbose()) log.line("generating internal perception filter mask...");
+    internal_mask(screen.source_rgb(), screen.xsize, screen.ysize, screen.pfm_mask.get());
+    if (!screen.work_bitmap) return;
+    draw_mask_preview(screen.work_bitmap.get(), screen.pfm_mask.get(), screen.xsize, screen.ysize, s.pfm_gamma,
+                      s.pfm_influence);
+    if (s.diagnostics) image_io().save_png(screen.work_bitmap.get(), "pcfmask.png");
+}
+
+}  // namespace
+
+void Conversion::create_perception_filter() {
+    screen.pfm_mask.reset(new uint8_t[static_cast<size_t>(screen.xsize) * screen.ysize]());
+    image_io();
+    const std::string& path = settings.pfm_source;
+    if (path.empty()) {
+        build_internal_mask(screen, settings, log);
+        return;
+    }
+    if (log.verbose()) log.say("reading user defined perception filter mask... [%s]\n", path.c_str());
+    if (!read_mask_picture(path, screen.xsize, screen.ysize, screen.pfm_mask.get(), log)) {
+        log.say("warning - could not read perception filter mask [%s] - using the internal mask\n", path.c_str());
+        build_internal_mask(screen, settings, log);
+    }
+}
+
+}  // namespace tsl
