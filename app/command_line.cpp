@@ -11,6 +11,7 @@
 #include "tables/line_timings.h"
 #include "tables/timing_table_files.h"
 #include "app/option_values.h"
+#include "app/tsl5_options.h"
 #include "app/usage.h"
 
 namespace tsl {
@@ -25,11 +26,15 @@ ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string
             log.say("error - invalid argument: %s\n", args.reported_text().c_str());
             return option_error();
         }
-        if (args.option()->id == OptionId::help) {
+        if (args.option_id<Tsl5Option>() == Tsl5Option::help) {
             write_usage(stdout);
             return ParseStop{1, true};
         }
-        if (!apply_option(s, args.option()->id, args.value(), outfile, log)) return option_error();
+        if (args.option_id<Tsl5Option>() == Tsl5Option::options_json) {
+            log.line(options_json().c_str());
+            return ParseStop{0, false};
+        }
+        if (!apply_option(s, args.option_id<Tsl5Option>(), args.value(), outfile, log)) return option_error();
     }
     return std::nullopt;
 }
@@ -86,7 +91,7 @@ ParseOutcome apply_combination_rules(ConversionSettings& s, Log& log) {
 }
 
 ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettings& s, Log& log) {
-    ArgIterator args(argc, argv, option_table());
+    ArgIterator args(argc, argv, tsl5_option_names());
     std::string outfile;
     if (ParseOutcome stop = parse_options(args, s, outfile, log)) return stop;
     if (!s.tables_dir.empty()) return write_tables(s, log);

@@ -1,11 +1,10 @@
 #pragma once
-// Applying one parsed option to the settings: value conversion, range checks
-// and their messages.
+// Applying one parsed option to the settings, as its row in the option
+// table says: value conversion, range checks and their messages.
 
 #include <string>
 
-#include "base/arg_iterator.h"
-#include "base/colour_depth_text.h"
+#include "app/tsl5_options.h"
 #include "base/settings.h"
 
 namespace tsl {
@@ -15,7 +14,7 @@ class Log;
 // Applies `value` to the setting that `option` addresses. Says the option's
 // message and returns false when the value is not accepted. The "-o" text
 // goes to `outfile`, which is not part of the settings record.
-bool apply_option(ConversionSettings& s, OptionId option, const std::string& value, std::string& outfile,
+bool apply_option(ConversionSettings& s, Tsl5Option option, const std::string& value, std::string& outfile,
                   Log& log);
 
 }  // namespace tsl

@@ -8,20 +8,20 @@
 
 namespace tsl {
 
-enum class OptionId {
-    help, verbose, quiet, wait_key, diagnostics, storage, fields, fieldmode, colour_depth,
-    method, lace_type, dither_type, dither_level, error_type, error_level, error_iters,
-    spatialerr_type, nn_depth, nn_breadth, nn_rate, pfm_gamma, pfm_influence, pfm_source,
-    pct_source, dpt_source, xsize, ysize, outfile, jobs, samples_per_degree,
-    fit, crop, brightness, contrast, saturation, gamma, timing, write_tables,
-    field_images, info, compare,  // the viewer's own options
-    timing_trim, calibration,     // the ROM tool's own
-    disk_sides, disk_sectors, slide_seconds  // the disk tool's own
-};
-
+// One name of an option, as a program's table lists it; `id` is the
+// program's own number for the option (its enum's value).
 struct OptionSpec {
+    template <typename Id>
+    OptionSpec(const char* text, Id id, bool takes_value, bool whole_name_only = false,
+               bool takes_negative_number = false)
+        : text(text),
+          id(static_cast<int>(id)),
+          takes_value(takes_value),
+          whole_name_only(whole_name_only),
+          takes_negative_number(takes_negative_number) {}
+
     const char* text;  // with its leading hyphens
-    OptionId id;
+    int id;
     bool takes_value;
     // Matched only when written in full: an option added later must not
     // make an abbreviation that worked before ambiguous.
@@ -29,9 +29,6 @@ struct OptionSpec {
     // The value may be a negative number ("-3"), not taken for an option.
     bool takes_negative_number = false;
 };
-
-// The option table, in the order options are matched and listed.
-const std::vector<OptionSpec>& option_table();
 
 enum class ArgError { none, unrecognised, ambiguous, unexpected_value, missing_value, dash_value };
 
@@ -43,6 +40,11 @@ public:
     bool next();
 
     const OptionSpec* option() const { return found_; }
+    // The found option's id, as the program's enum.
+    template <typename Id>
+    Id option_id() const {
+        return static_cast<Id>(found_->id);
+    }
     const std::string& reported_text() const { return reported_; }
     const std::string& value() const { return value_; }
     ArgError error() const { return error_; }

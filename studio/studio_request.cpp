@@ -2,12 +2,28 @@
 
 #include <algorithm>
 
+#include "app/tsl5_options.h"
+
 namespace tsl::studio {
 
 namespace {
 
 // The options that take no value.
-bool is_switch(const std::string& option) { return option == "-v"; }
+bool is_switch(const std::string& option) {
+    const OptionRow* row = option_row_named(option);
+    return row != nullptr && row->kind == ValueKind::none;
+}
+
+// A value among an option's choices that the studio cannot show (a file
+// without a picture in it, say).
+bool refused_choice(const std::string& option, const std::string& value) {
+    const OptionRow* row = option_row_named(option);
+    if (row == nullptr) return false;
+    for (const OptionChoice& choice : row->choices) {
+        if (value == choice.value) return !choice.studio;
+    }
+    return false;
+}
 
 bool plain_value(const std::string& value) {
     if (value.empty() || value.size() > 32) return false;
@@ -30,9 +46,13 @@ std::string value_text(const nlohmann::json& value) {
 }  // namespace
 
 const std::vector<std::string>& page_options() {
-    static const std::vector<std::string> options = {
-        "-cd", "-f", "-fm", "-m", "--spd", "-lt", "-dt", "-dl", "-et", "-el", "-ei", "-spet", "-nnd", "-nnb", "-nnr",
-        "-pfmg", "-pfmi", "-s", "--fit", "--crop", "--brightness", "--contrast", "--saturation", "--gamma", "-v"};
+    static const std::vector<std::string> options = [] {
+        std::vector<std::string> names;
+        for (const OptionRow& row : tsl5_options()) {
+            if (row.studio) names.emplace_back(row.names.front());
+        }
+        return names;
+    }();
     return options;
 }
 
@@ -48,6 +68,10 @@ std::optional<std::vector<std::string>> arguments_for(const nlohmann::json& sett
         }
         if (is_switch(option) ? !value.is_boolean() : !plain_value(value_text(value))) {
             error = "the value of " + option + " is not a plain number or word";
+            return std::nullopt;
+        }
+        if (!is_switch(option) && refused_choice(option, value_text(value))) {
+            error = "the studio cannot show " + option + " " + value_text(value) + "; tsl5 writes it";
             return std::nullopt;
         }
     }

@@ -13,7 +13,8 @@
 
 namespace tsl::studio {
 
-// The tsl5 options the page may give, in the order the command line lists them.
+// The tsl5 options the page may give (those its option table marks), in
+// the order the command line lists them.
 const std::vector<std::string>& page_options();
 
 // The arguments for `settings` (a JSON object of option -> value; a value

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/tsl5_options.h"
 #include "studio/embedded_files.h"
 #include "studio/studio_conversion.h"
 
@@ -123,6 +124,10 @@ void StudioServer::Parts::add_routes() {
             return;
         }
         response.set_content(std::string(reinterpret_cast<const char*>(file->bytes), file->size), content_type_of(name));
+    });
+    // The options the page builds its controls from, with their defaults and ranges.
+    http.Get("/api/options", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(options_json(), "application/json");
     });
     http.Post("/api/convert", [this](const httplib::Request& http_request, httplib::Response& response) {
         ConversionRequest request;

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int most_seconds = 3600;
 
+enum class OptionId { help, quiet, outfile, disk_sides, disk_sectors, slide_seconds };
+
 const std::vector<OptionSpec>& disk_tool_options() {
     static const std::vector<OptionSpec> table = {
         {"-?", OptionId::help, false},       {"-h", OptionId::help, false},        {"--help", OptionId::help, false},
@@ -80,7 +82,7 @@ int parse_disk_options(int argc, const char* const* argv, DiskSettings& settings
     while (args.next()) {
         if (args.error() != ArgError::none) return usage_error("invalid argument: " + args.reported_text());
         const std::string& value = args.value();
-        switch (args.option()->id) {
+        switch (args.option_id<OptionId>()) {
             case OptionId::help: print_usage(); return 0;
             case OptionId::quiet: settings.quiet = true; break;
             case OptionId::outfile: settings.output = value; break;

@@ -16,6 +16,8 @@ namespace tsl {
 
 namespace {
 
+enum class OptionId { help, quiet, outfile, timing_trim, calibration };
+
 const std::vector<OptionSpec>& rom_tool_options() {
     static const std::vector<OptionSpec> table = {
         {"-?", OptionId::help, false},   {"-h", OptionId::help, false},       {"--help", OptionId::help, false},
@@ -82,7 +84,7 @@ int run_rom_tool(int argc, const char* const* argv) {
     int trim = 0;
     while (args.next()) {
         if (args.error() != ArgError::none) return usage_error("invalid argument: " + args.reported_text());
-        switch (args.option()->id) {
+        switch (args.option_id<OptionId>()) {
             case OptionId::help: print_usage(); return 0;
             case OptionId::quiet: quiet = true; break;
             case OptionId::outfile: output = args.value(); break;

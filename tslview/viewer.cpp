@@ -29,6 +29,9 @@ namespace tsl {
 
 namespace {
 
+enum class OptionId { help, quiet, outfile, field_images, info, compare, samples_per_degree, pct_source, colour_depth,
+                      fields, xsize };
+
 const std::vector<OptionSpec>& viewer_options() {
     static const std::vector<OptionSpec> table = {
         {"-?", OptionId::help, false},           {"-h", OptionId::help, false},
@@ -88,7 +91,7 @@ int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& optio
     ArgIterator args(argc, argv, viewer_options());
     while (args.next()) {
         if (args.error() != ArgError::none) return usage_error("invalid argument: " + args.reported_text());
-        switch (args.option()->id) {
+        switch (args.option_id<OptionId>()) {
             case OptionId::help: print_usage(); return 0;
             case OptionId::quiet: options.quiet = true; break;
             case OptionId::field_images: options.field_images = true; break;

@@ -2,43 +2,35 @@
 // conversion out, shown as the machine shows it. The settings live in the
 // page's address, so that a reload or a shared link restores them.
 
-const settingGroups = [
-  {title: 'Machine and fields', settings: [
-    {option: '-cd', label: 'colour depth', choices: [['ste', 'STE (4 bits)'], ['st', 'ST (3 bits)']], value: 'ste'},
-    {option: '-f', label: 'fields', choices: [['2', 'two, alternating'], ['1', 'one']], value: '2'},
-    {option: '-fm', label: 'field mode', choices: [['0', '0: own bitmaps'], ['1', '1: shared bitmap'], ['2', '2']], value: '0'},
-  ]},
-  {title: 'Method', settings: [
-    {option: '-m', label: 'method', choices: [['0', '0'], ['1', '1'], ['2', '2'], ['3', '3 (slow)'], ['4', '4'],
-      ['5', '5 (slow)'], ['6', '6 (slow)'], ['7', '7: for the eye']], value: '4'},
-    {option: '--spd', label: 'samples a degree', kind: 'number', min: 1, max: 64, step: 1, value: '16'},
-  ]},
-  {title: 'Dither and error feedback', settings: [
-    {option: '-dt', label: 'input dither', kind: 'number', min: 0, max: 8, step: 1, value: '0'},
-    {option: '-dl', label: 'dither level', kind: 'number', min: -8, max: 8, step: 0.1, value: '1'},
-    {option: '-lt', label: 'interlace', kind: 'number', min: 0, max: 6, step: 1, value: '3'},
-    {option: '-et', label: 'error type', kind: 'number', min: 0, max: 2, step: 1, value: '2'},
-    {option: '-el', label: 'error level %', kind: 'number', min: 0, max: 100, step: 0.1, value: '99.9'},
-    {option: '-spet', label: 'spatial kernel', kind: 'number', min: 0, max: 8, step: 1, value: '5'},
-    {option: '-ei', label: 'error iterations', kind: 'number', min: 1, max: 49, step: 1, value: '1'},
-  ]},
-  {title: 'Framing and tone', settings: [
-    {option: '--fit', label: 'fit', choices: [['stretch', 'stretch'], ['fit', 'fit (bars)'], ['fill', 'fill (crop)']], value: 'stretch'},
-    {option: '--crop', label: 'crop WxH+X+Y', kind: 'text', value: ''},
-    {option: '--brightness', label: 'brightness', kind: 'range', min: -1, max: 1, step: 0.01, value: '0'},
-    {option: '--contrast', label: 'contrast', kind: 'range', min: -1, max: 1, step: 0.01, value: '0'},
-    {option: '--saturation', label: 'saturation', kind: 'range', min: 0, max: 2, step: 0.01, value: '1'},
-    {option: '--gamma', label: 'gamma', kind: 'range', min: 0.2, max: 5, step: 0.01, value: '1'},
-  ]},
-  {title: 'Advanced', settings: [
-    {option: '-nnd', label: 'NN depth', kind: 'number', min: 1, max: 20, step: 1, value: '10'},
-    {option: '-nnb', label: 'NN breadth', kind: 'number', min: 0.01, max: 1, step: 0.01, value: '0.1'},
-    {option: '-nnr', label: 'NN rate', kind: 'number', min: 0.0001, max: 1, step: 0.0001, value: '0.0025'},
-    {option: '-pfmg', label: 'PFM gamma', kind: 'number', min: 0, max: 100, step: 0.1, value: '1'},
-    {option: '-pfmi', label: 'PFM influence', kind: 'number', min: 0, max: 1, step: 0.00001, value: '0.99999'},
-    {option: '-s', label: 'storage', kind: 'number', min: 0, max: 2, step: 1, value: '0'},
-  ]},
-];
+// The settings' groups, controls, defaults and ranges come from tsl5's own
+// option table (/api/options): the page holds none of its own.
+let settingGroups = [];
+let allSettings = [];
+
+// A control's description from an option of the table.
+function settingOf(option) {
+  const setting = {option: option.name, label: option.label, help: option.help, value: option.default};
+  if (option.choices) {
+    const numbered = option.kind !== 'word';
+    setting.choices = option.choices.filter((choice) => choice.studio)
+      .map((choice) => [choice.value, numbered ? `${choice.value}: ${choice.label}` : choice.label]);
+  } else if (option.kind === 'geometry' || option.kind === 'text') {
+    setting.kind = 'text';
+  } else {
+    Object.assign(setting, {kind: option.slider ? 'range' : 'number', min: option.min, max: option.max,
+      step: option.step});
+  }
+  return setting;
+}
+
+async function loadOptions() {
+  const schema = await (await fetch('/api/options')).json();
+  settingGroups = schema.groups.map((title) => ({title, settings: []}));
+  for (const option of schema.options.filter((each) => each.studio)) {
+    settingGroups.find((group) => group.title === option.group)?.settings.push(settingOf(option));
+  }
+  allSettings = settingGroups.flatMap((group) => group.settings);
+}
 
 const presets = {
   best: {'-m': '7'},
@@ -46,7 +38,6 @@ const presets = {
   fast: {'-m': '0'},
 };
 
-const allSettings = settingGroups.flatMap((group) => group.settings);
 const page = {
   token: Math.random().toString(36).slice(2) + Date.now().toString(36),
   sequence: 0,
@@ -89,6 +80,8 @@ function buildSettings() {
       const label = document.createElement('label');
       label.htmlFor = id;
       label.textContent = setting.label;
+      label.title = setting.help;
+      control.title = setting.help;
       const reset = document.createElement('button');
       reset.className = 'reset';
       reset.title = 'back to ' + (setting.value || 'none');
@@ -190,6 +183,7 @@ async function convert() {
   if (!page.picture && !page.card) return;
   if (page.controller) page.controller.abort();
   const sequence = ++page.sequence;
+  await settingsBuilt;  // a picture may come before the option table
   const controller = new AbortController();
   page.controller = controller;
   const form = new FormData();
@@ -566,8 +560,11 @@ function takeResultEvents() {
   $('download-rom').addEventListener('click', downloadRom);
 }
 
-buildSettings();
-restoreAddress();
+// The page takes pictures at once; the settings follow the option table.
+const settingsBuilt = loadOptions().then(() => {
+  buildSettings();
+  restoreAddress();
+});
 takePictureEvents();
 takeResultEvents();
-if (page.card) convert();
+settingsBuilt.then(() => { if (page.card) convert(); });

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tsl5_options.h"
 #include "base/allocation.h"
 #include "source/image_io.h"
 #include "studio/studio_server.h"
@@ -108,6 +109,11 @@ TEST_F(StudioServerTest, ServesThePageAndTheMachinesProgram) {
     size_t page_bytes = 0;
     for (const char* name : {"/", "/studio.js", "/studio.css"}) page_bytes += client().Get(name)->body.size();
     EXPECT_LT(page_bytes, 300u * 1024);
+    // the option table the page builds its controls from
+    const auto options = client().Get("/api/options");
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(options->body, options_json());
 }
 
 struct CommandCase {
@@ -215,6 +221,10 @@ const BadRequest bad_requests[] = {
     {"file_naming_option", [](httplib::Client& c) { return card_with(c, R"({"-pct": "/etc/passwd"})"); }, 400,
      "the page may not give the option -pct"},
     {"out_of_range", [](httplib::Client& c) { return card_with(c, R"({"-m": "8"})"); }, 400, "error - invalid method: 8"},
+    {"storage_without_a_picture_to_show", [](httplib::Client& c) { return card_with(c, R"({"-s": "4"})"); }, 400,
+     "the studio cannot show -s 4; tsl5 writes it"},
+    {"verbose_is_for_the_console", [](httplib::Client& c) { return card_with(c, R"({"-v": true})"); }, 400,
+     "the page may not give the option -v"},
     {"huge_number", [](httplib::Client& c) { return card_with(c, R"({"-m": 99999999999999999999})"); }, 400,
      "the value of -m is not a plain number or word"},
     {"huge_number_as_text", [](httplib::Client& c) { return card_with(c, R"({"-m": "99999999999999999999"})"); }, 400,

@@ -117,6 +117,39 @@ test('settings change the figures and the command line, whose file the page down
   await page.context().close();
 });
 
+// The page's controls are tsl5's option table: every option the table gives
+// the studio, with its default, range and choices, and nothing else; an
+// option added to the table (the display mode here) is offered as it is.
+test('the controls follow tsl5\'s option table, and the display mode converts as tsl5 does', async () => {
+  const schema = JSON.parse(execFileSync(process.env.TSL5, ['--options-json']).toString());
+  const page = await newPage('#card=_test1');
+  await waitForCommand(page, (text) => text === 'tsl5 _test1');
+  const shown = await page.$$eval('[data-option]', (controls) => controls.map((control) => ({
+    name: control.dataset.option, value: control.value, min: control.min, max: control.max,
+    choices: control.tagName === 'SELECT' ? Array.from(control.options).map((option) => option.value) : null})));
+  const offered = schema.options.filter((option) => option.studio);
+  assert.deepEqual(shown.map((control) => control.name).sort(), offered.map((option) => option.name).sort());
+  for (const option of offered) {
+    const control = shown.find((each) => each.name === option.name);
+    assert.equal(control.value, option.default, option.name);
+    if (option.min !== undefined && !option.choices) {
+      assert.equal(Number(control.min), option.min, option.name);
+      assert.equal(Number(control.max), option.max, option.name);
+    }
+    if (option.choices) {
+      assert.deepEqual(control.choices, option.choices.filter((choice) => choice.studio).map((choice) => choice.value));
+    }
+  }
+  await page.selectOption('[data-option="--timing"]', 'overscan');
+  const command = await waitForCommand(page, (text) => text.includes('--timing overscan'));
+  assert.equal(command, 'tsl5 --timing overscan _test1');
+  assert.deepEqual(await page.$eval('#canvas', (canvas) => [canvas.width, canvas.height]), [416, 274]);
+  const file = await download(page, '#download-tsl');
+  tsl5(['--timing', 'overscan', '_test1', '-o', 'overscan.TSL'], folder);
+  assert.deepEqual(readFileSync(file), readFileSync(path.join(folder, 'overscan.TSL')));
+  await page.context().close();
+});
+
 test('a slow conversion overtaken by a newer one never shows', async () => {
   const page = await newPage('#card=_test2');
   await waitForCommand(page, (text) => text === 'tsl5 _test2');

@@ -1,0 +1,148 @@
+// tsl5's option table: the usage text, the walker's names, the checks and
+// the schema all come from it, and agree with each other and with the
+// settings record's defaults.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "app/command_line.h"
+#include "app/tsl5_options.h"
+#include "app/usage.h"
+#include "base/log.h"
+#include "support/test_support.h"
+
+namespace tsl {
+namespace {
+
+std::string usage_text() {
+    test::ConsoleCapture console;
+    write_usage(stdout);
+    std::fflush(stdout);
+    std::string text = console.out();
+    // the build's date is the one line that is not the table's
+    const size_t built = text.find("built on ");
+    text.erase(built, text.find('\n', built) + 1 - built);
+    return text;
+}
+
+TEST(OptionTable, GivesTheUsageTextByteForByte) {
+    std::ifstream in(test::data_file("tsl5-usage.txt"), std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(usage_text(), expected.str());
+}
+
+TEST(OptionTable, EveryNameIsOneOptionsAndTheWalkerKnowsThemAll) {
+    std::set<std::string> names;
+    size_t count = 0;
+    for (const OptionRow& row : tsl5_options()) {
+        for (const char* name : row.names) {
+            EXPECT_TRUE(names.insert(name).second) << name << " named twice";
+            ++count;
+        }
+    }
+    ASSERT_EQ(tsl5_option_names().size(), count);
+    for (const OptionSpec& spec : tsl5_option_names()) {
+        EXPECT_EQ(names.count(spec.text), 1u) << spec.text;
+        EXPECT_EQ(spec.takes_value, option_row(static_cast<Tsl5Option>(spec.id)).kind != ValueKind::none) << spec.text;
+    }
+}
+
+struct Parsed {
+    bool accepted;
+    std::string messages;
+};
+
+Parsed parse(const std::vector<std::string>& options, ConversionSettings& s) {
+    std::vector<std::string> args = {"tsl5"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("_test1");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    CollectingLog log;
+    test::ConsoleCapture quiet;  // a refused value of some options also prints on the error stream
+    const bool accepted = !parse_arguments(static_cast<int>(argv.size()), argv.data(), s, log);
+    return {accepted, log.messages()};
+}
+
+// What the schema gives as a default is what the record holds when nothing is given.
+TEST(OptionTable, TheDefaultsItGivesAreTheRecordsOwn) {
+    for (const OptionRow& row : tsl5_options()) {
+        if (!row.studio || default_text(row).empty()) continue;  // (no crop)
+        ConversionSettings given, untouched;
+        ASSERT_TRUE(parse({std::string(row.names.front()) + "=" + default_text(row)}, given).accepted)
+            << row.names.front() << " " << default_text(row);
+        ASSERT_TRUE(parse({}, untouched).accepted);
+        if (row.integer_setting) {
+            EXPECT_EQ(given.*row.integer_setting, untouched.*row.integer_setting) << row.names.front();
+        }
+        if (row.number_setting) {
+            EXPECT_NEAR(given.*row.number_setting, untouched.*row.number_setting, 1e-6) << row.names.front();
+        }
+    }
+}
+
+// An integer at either end of its range is taken, a number just inside it
+// (a bound such as 0.01 may lie between two floats); just past either end
+// is refused with the row's own message.
+TEST(OptionTable, RangesAreCheckedAtBothEndsWithTheRowsMessage) {
+    for (const OptionRow& row : tsl5_options()) {
+        if (row.kind != ValueKind::integer && row.kind != ValueKind::number) continue;
+        const bool integer = row.kind == ValueKind::integer;
+        const double past = integer ? 1.0 : std::max(row.step, 0.001);
+        const double inside = integer ? 0.0 : past / 10;
+        for (const double value : {row.low + inside, row.high - inside}) {
+            ConversionSettings s;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.10g", value);
+            EXPECT_TRUE(parse({std::string(row.names.front()) + "=" + text}, s).accepted) << row.names.front() << text;
+        }
+        for (const double value : {row.low - past, row.high + past}) {
+            ConversionSettings s;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.10g", value);
+            const Parsed refused = parse({std::string(row.names.front()) + "=" + text}, s);
+            EXPECT_FALSE(refused.accepted) << row.names.front() << " " << text;
+            char message[200];
+            std::snprintf(message, sizeof message, row.refusal, text);
+            EXPECT_EQ(refused.messages, message);
+        }
+    }
+}
+
+TEST(OptionTable, TheSchemaNamesEveryOptionWithItsRangeChoicesAndDefault) {
+    const nlohmann::json schema = nlohmann::json::parse(options_json());
+    ASSERT_EQ(schema["options"].size(), tsl5_options().size());
+    std::set<std::string> groups(schema["groups"].begin(), schema["groups"].end());
+    for (const nlohmann::json& option : schema["options"]) {
+        const OptionRow* row = option_row_named(option["name"]);
+        ASSERT_NE(row, nullptr) << option["name"];
+        EXPECT_FALSE(option["help"].get<std::string>().empty()) << option["name"];
+        EXPECT_EQ(option["default"], default_text(*row));
+        if (!option["studio"].get<bool>()) continue;
+        EXPECT_EQ(groups.count(option["group"]), 1u) << option["name"];
+        EXPECT_FALSE(option["label"].get<std::string>().empty()) << option["name"];
+    }
+    const nlohmann::json& method = schema["options"][static_cast<size_t>(
+        std::find_if(tsl5_options().begin(), tsl5_options().end(),
+                     [](const OptionRow& row) { return row.id == Tsl5Option::method; }) -
+        tsl5_options().begin())];
+    EXPECT_EQ(method["min"], 0);
+    EXPECT_EQ(method["max"], 7);
+    EXPECT_EQ(method["choices"][7]["label"], "for the eye (best)");
+}
+
+TEST(OptionTable, TheProgramPrintsTheSchemaAndStops) {
+    test::TempDir dir;
+    const test::RunResult run = test::run_tsl5({"--options-json"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, options_json() + "\n");
+}
+
+}  // namespace
+}  // namespace tsl
