@@ -18,8 +18,6 @@ namespace tsl {
 
 namespace {
 
-constexpr int32_t no_interlace_unit = 6;
-
 ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string& outfile, Log& log) {
     while (args.next()) {
         if (args.error() != ArgError::none) {
@@ -54,18 +52,14 @@ ParseStop write_tables(const ConversionSettings& s, Log& log) {
 
 }  // namespace
 
-constexpr int32_t refined_method = 7;
-constexpr int32_t field_error_type = 1;
-constexpr int32_t no_error_feedback = 0;
-constexpr int32_t refined_method_dither = 3;  // coloured pseudo-random noise
 constexpr float refined_method_dither_level = 0.5f;
 
 ParseOutcome apply_combination_rules(ConversionSettings& s, Log& log) {
-    if (s.fields == 1) s.lace_type = no_interlace_unit;
-    if (s.fieldmode == 2 && s.fields == 1) {
+    if (s.fields == 1) s.lace_type = InterlaceType::no_unit;
+    if (s.fieldmode == FieldMode::shared_palette && s.fields == 1) {
         return fatal_input_error("error - 'shared palette' field mode requires fields==2 for colour reduction\n");
     }
-    if (s.fieldmode == 1) {
+    if (s.fieldmode == FieldMode::shared_bitmap) {
         if (s.fields == 2) {
             return fatal_input_error("error - 'shared bitmap' field mode requires fields==1 for colour reduction\n");
         }
@@ -76,17 +70,17 @@ ParseOutcome apply_combination_rules(ConversionSettings& s, Log& log) {
     // field (its palettes and its remap) instead of diffusing it over the
     // neighbours: the blended fields come closer to the source and local
     // structure is kept. A one-field screen has no error feedback then.
-    if (s.method == refined_method && !s.error_type_given && !s.error_level_given) {
-        s.error_type = s.fields == 2 ? field_error_type : no_error_feedback;
+    if (s.method == Method::for_the_eye && !s.error_type_given && !s.error_level_given) {
+        s.error_type = s.fields == 2 ? ErrorFeedback::other_field : ErrorFeedback::none;
     }
     // Its palettes are chosen from colours shaken by half a level of noise,
     // so that a line's palettes hold the neighbouring levels a smooth
     // gradient needs for its dither, not only the levels nearest the colours.
-    if (s.method == refined_method && !s.dither_type_given && !s.dither_level_given) {
-        s.dither_type = refined_method_dither;
+    if (s.method == Method::for_the_eye && !s.dither_type_given && !s.dither_level_given) {
+        s.dither_type = DitherType::coloured_random;
         s.dither_level = refined_method_dither_level;
     }
-    if (s.error_type != 1) s.error_iters = 1;
+    if (s.error_type != ErrorFeedback::other_field) s.error_iters = 1;
     return std::nullopt;
 }
 

@@ -25,7 +25,7 @@ bool refuse(const OptionRow& row, const std::string& value, Log& log) {
 bool apply_integer(ConversionSettings& s, const OptionRow& row, const std::string& value, Log& log) {
     const int64_t number = read_leading_integer(value);
     if (!within(static_cast<double>(number), row.low, row.high)) return refuse(row, value, log);
-    s.*row.integer_setting = static_cast<int32_t>(number);
+    row.integer_setting.set(s, static_cast<int32_t>(number));
     return true;
 }
 
@@ -57,7 +57,7 @@ bool apply_colour_depth(ConversionSettings& s, const OptionRow& row, const std::
     const std::string lowered = ascii_lower(value);
     const int depth = colour_depth_from_text(lowered);
     if (depth == 0) return refuse(row, lowered, log);
-    s.*row.integer_setting = depth;
+    row.integer_setting.set(s, depth);
     return true;
 }
 
@@ -66,7 +66,7 @@ bool apply_word(ConversionSettings& s, const OptionRow& row, const std::string& 
     if (row.id == Tsl5Option::colour_depth) return apply_colour_depth(s, row, value, log);
     for (const OptionChoice& choice : row.choices) {
         if (value == choice.value) {
-            s.*row.integer_setting = choice.number;
+            row.integer_setting.set(s, choice.number);
             return true;
         }
     }

@@ -6,6 +6,8 @@
 // allow-list. An option is one row here plus the code that uses its setting.
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/arg_iterator.h"
@@ -40,6 +42,21 @@ struct OptionChoice {
     bool studio = true;
 };
 
+// Reads and writes one integer setting, whatever its type: a number, or
+// one of the named choices of base/conversion_kinds.h.
+struct IntegerSetting {
+    int32_t (*get)(const ConversionSettings&) = nullptr;
+    void (*set)(ConversionSettings&, int32_t) = nullptr;
+    explicit operator bool() const { return set != nullptr; }
+};
+
+template <auto member>
+constexpr IntegerSetting integer_setting() {
+    using Value = std::remove_cvref_t<decltype(std::declval<ConversionSettings&>().*member)>;
+    return {[](const ConversionSettings& s) { return static_cast<int32_t>(s.*member); },
+            [](ConversionSettings& s, int32_t value) { s.*member = static_cast<Value>(value); }};
+}
+
 // What a usage line fills in: nothing, the row's highest value, or the display modes' names.
 enum class UsageFill { none, high, timing_names };
 
@@ -50,7 +67,7 @@ struct OptionRow {
     bool whole_name_only = false;
     bool takes_negative_number = false;
     // Where the value goes: one of these, by kind.
-    int32_t ConversionSettings::*integer_setting = nullptr;
+    IntegerSetting integer_setting{};
     float ConversionSettings::*number_setting = nullptr;
     bool ConversionSettings::*switch_setting = nullptr;
     std::string ConversionSettings::*text_setting = nullptr;

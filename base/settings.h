@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/conversion_kinds.h"
+
 namespace tsl {
 
 struct ConversionTask {
@@ -40,13 +42,13 @@ struct ConversionSettings {
     int32_t nn_depth = 10;
     float nn_breadth = 0.1f;
     float nn_rate = 0.0025f;
-    int32_t method = 4;
-    int32_t lace_type = 3;
-    int32_t dither_type = 0;
-    int32_t error_type = 2;
-    int32_t storage = 0;
-    int32_t spatialerr_type = 5;
-    int32_t fieldmode = 0;
+    Method method = Method::scan_subdivision_refined;
+    InterlaceType lace_type = InterlaceType::checkerboard;
+    DitherType dither_type = DitherType::none;
+    ErrorFeedback error_type = ErrorFeedback::neighbours;
+    StorageFormat storage = storage_compressed;
+    SpatialKernel spatialerr_type = SpatialKernel::stucki;
+    FieldMode fieldmode = FieldMode::own_bitmaps;
     int32_t jobs = 1;  // tasks converted side by side; 0: one a processor core
     // Method 7's viewing geometry: samples per degree of visual angle.
     float samples_per_degree = 16.0f;
@@ -57,9 +59,8 @@ struct ConversionSettings {
     bool dither_type_given = false;
     bool dither_level_given = false;
     // Framing and tone of the loaded picture (all off by default): how it
-    // fills the screen (0 stretch, 1 fit with black bars, 2 fill with a
-    // centred crop), a crop in source pixels, and tone adjustments.
-    int32_t fit_mode = 0;
+    // fills the screen, a crop in source pixels, and tone adjustments.
+    Fit fit_mode = Fit::stretch;
     bool crop_given = false;
     int32_t crop_width = 0;
     int32_t crop_height = 0;

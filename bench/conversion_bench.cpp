@@ -41,16 +41,18 @@ struct Setup {
     SilentLog log;
 };
 
-tsl::Conversion converted(tsl::TSLImage& image, Setup& setup) { return tsl::Conversion(image, setup.settings, setup.log); }
+tsl::Conversion converted(tsl::TSLImage& image, Setup& setup) {
+    return tsl::Conversion(image, setup.settings, setup.log);
+}
 
 void quiet_defaults(Setup& setup, int method) {
     tsl::ConversionSettings& s = setup.settings;
     s.quiet = true;
-    s.method = method;
-    if (method == 7) {
+    s.method = static_cast<tsl::Method>(method);
+    if (s.method == tsl::Method::for_the_eye) {
         // method 7's own field feedback and input dither, as the command line chooses them
-        s.error_type = 1;
-        s.dither_type = 3;
+        s.error_type = tsl::ErrorFeedback::other_field;
+        s.dither_type = tsl::DitherType::coloured_random;
         s.dither_level = 0.5f;
     }
     s.pct_table = tsl::builtin_pct;
@@ -108,8 +110,8 @@ void convert_one_field(benchmark::State& state, int method, int depth) {
     tsl::ConversionSettings& s = setup.settings;
     s.colour_depth = depth;
     s.fields = 1;
-    s.lace_type = 6;
-    s.error_type = 0;
+    s.lace_type = tsl::InterlaceType::no_unit;
+    s.error_type = tsl::ErrorFeedback::none;
     auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
                                                          s.colour_depth, s.npalettes, s.nskips);
     if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) || !tsl::sanitise_source(*image, setup.settings, setup.log)) {

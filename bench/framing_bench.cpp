@@ -31,7 +31,7 @@ BENCHMARK(BM_ToneTwelveMegapixels)->Unit(benchmark::kMillisecond);
 void BM_FitTwelveMegapixels(benchmark::State& state) {
     tsl::Bitmap bitmap = twelve_megapixels();
     for (auto _ : state) {
-        tsl::Bitmap screen = tsl::fit_to_screen(bitmap.get(), 320, 200, static_cast<int32_t>(state.range(0)));
+        tsl::Bitmap screen = tsl::fit_to_screen(bitmap.get(), 320, 200, static_cast<tsl::Fit>(state.range(0)));
         benchmark::DoNotOptimize(screen.get());
     }
 }

@@ -107,7 +107,7 @@ std::unique_ptr<TSLImage> create_screen_image(const ConversionSettings& s, const
             TSLImage_std_dual(source_path, s.xsize, s.ysize, s.colour_depth, s.npalettes, s.nskips);
     } else {
         image = new (std::nothrow) TSLImage_std_sgl(source_path, s.xsize, s.ysize, s.colour_depth, s.npalettes,
-                                                    s.nskips, s.fieldmode == shared_bitmap_mode);
+                                                    s.nskips, s.fieldmode == FieldMode::shared_bitmap);
     }
     if (image == nullptr) throw AllocationFailure("image class");
     return std::unique_ptr<TSLImage>(image);

@@ -25,15 +25,15 @@
 namespace tsl {
 
 namespace {
-// Methods above this one weight pixels by the perception mask.
-constexpr int last_unweighted_method = 2;
-constexpr int field_feedback = 1;
-// The method whose screen is rearranged for the eye at the end.
-constexpr int eye_search_method = 7;
+// The methods that weight pixels by the perception mask: every one after random sampling.
+bool weights_pixels(Method method) { return method > Method::random_sampling; }
 
 // The direct-sampling methods: a field reads only the settings, the source
 // and its own units and buffers, and prints nothing outside verbose mode.
-bool direct_sampling_method(int method) { return method == 0 || method == 1 || method == 2 || method == 4; }
+bool direct_sampling_method(Method method) {
+    return method == Method::simple || method == Method::scan_subdivision || method == Method::random_sampling ||
+           method == Method::scan_subdivision_refined;
+}
 }  // namespace
 
 Conversion::Conversion(TSLImage& screen, const ConversionSettings& settings, Log& log)
@@ -54,10 +54,10 @@ bool Conversion::generate() {
     // The work bitmap takes the mask's preview and the diagnostic pictures;
     // without either, no one would ever draw into it, and a fresh process
     // would pay for clearing its pages all the same.
-    if (s.method > last_unweighted_method || s.diagnostics) {
+    if (weights_pixels(s.method) || s.diagnostics) {
         screen.work_bitmap.reset(FreeImage_Allocate(screen.xsize, screen.ysize, 24, 0, 0, 0));
     }
-    if (s.method > last_unweighted_method) {
+    if (weights_pixels(s.method)) {
         if (log.verbose()) log.line("creating perception filter...");
         create_perception_filter();
     }
@@ -92,7 +92,7 @@ bool Conversion::convert() {
             if (log.stop_requested()) return false;
             log.progress(static_cast<double>(i * screen.field_count + f + 1) / (s.error_iters * screen.field_count));
         }
-        if (s.method == eye_search_method && i == s.error_iters - 1) search_for_the_eye();
+        if (s.method == Method::for_the_eye && i == s.error_iters - 1) search_for_the_eye();
         if (s.diagnostics) run_diagnostics();
         ++iteration;
     }
@@ -101,7 +101,7 @@ bool Conversion::convert() {
         encode_planar_field(screen, f);
     }
     for (auto& chunky : screen.chunkybuffer) chunky.reset();
-    const bool shared_bitmap = s.fieldmode == shared_bitmap_mode;
+    const bool shared_bitmap = s.fieldmode == FieldMode::shared_bitmap;
     if (log.verbose()) {
         log.say(shared_bitmap ? "swizzling shared bitmap (dual palette) fields from single high bitdepth palette... "
                               : "swizzling palette fields... ");
@@ -118,7 +118,7 @@ void Conversion::search_for_the_eye() {
     EyeSearchSettings search;
     search.pct = s.pct_table;
     search.dpt = s.dpt_table;
-    search.shared_bitmap = s.fieldmode == shared_bitmap_mode;
+    search.shared_bitmap = s.fieldmode == FieldMode::shared_bitmap;
     search.samples_per_degree = s.samples_per_degree;
     const EyeSearchReport report = tsl::search_for_the_eye(screen, search);
     if (log.verbose()) {
@@ -130,7 +130,7 @@ void Conversion::search_for_the_eye() {
 
 bool Conversion::fields_are_independent() const {
     const ConversionSettings& s = settings;
-    return screen.field_count == 2 && s.error_iters == 1 && s.error_type != field_feedback && !s.diagnostics && !log.verbose() &&
+    return screen.field_count == 2 && s.error_iters == 1 && s.error_type != ErrorFeedback::other_field && !s.diagnostics && !log.verbose() &&
            direct_sampling_method(s.method);
 }
 
@@ -186,7 +186,7 @@ void Conversion::reduce_field(uint8_t* chunky, uint16_t* palette, int field) {
 }
 
 bool Conversion::write_output(const std::string& path, std::vector<uint8_t>* file_in_memory) {
-    return write_picture(screen, settings.storage, settings.fieldmode == shared_bitmap_mode, path, file_in_memory, log);
+    return write_picture(screen, settings.storage, settings.fieldmode == FieldMode::shared_bitmap, path, file_in_memory, log);
 }
 
 }  // namespace tsl

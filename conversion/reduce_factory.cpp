@@ -13,15 +13,18 @@ namespace tsl {
 
 std::unique_ptr<ReduceUnit> Conversion::new_reduce_unit(int field) {
     const ReductionInputs inputs{settings, log, interlace_unit.get(), dither_unit.get(), error_unit.get(), iteration};
-    switch (static_cast<uint32_t>(settings.method)) {
-        case 1: return std::make_unique<ReduceUnit_1_SCAN_SUBDIVISION>(screen, inputs, field);
-        case 2: return std::make_unique<ReduceUnit_2_LCG>(screen, inputs, field);
-        case 3: return std::make_unique<ReduceUnit_3_BIN_BALANCER>(screen, inputs, field, BalanceQuality::low);
-        case 4: return std::make_unique<ReduceUnit_4_SCAN_SUBDIVISION2>(screen, inputs, field);
-        case 5: return std::make_unique<ReduceUnit_5_SOM>(screen, inputs, field);
-        case 6: return std::make_unique<ReduceUnit_3_BIN_BALANCER>(screen, inputs, field, BalanceQuality::high);
-        case 7: return std::make_unique<ReduceUnit_7_REFINED>(screen, inputs, field);
-        default: return std::make_unique<ReduceUnit_0_SIMPLE>(screen, inputs, field);
+    switch (settings.method) {
+        case Method::scan_subdivision: return std::make_unique<ReduceUnit_1_SCAN_SUBDIVISION>(screen, inputs, field);
+        case Method::random_sampling: return std::make_unique<ReduceUnit_2_LCG>(screen, inputs, field);
+        case Method::bin_balancer:
+            return std::make_unique<ReduceUnit_3_BIN_BALANCER>(screen, inputs, field, BalanceQuality::low);
+        case Method::scan_subdivision_refined:
+            return std::make_unique<ReduceUnit_4_SCAN_SUBDIVISION2>(screen, inputs, field);
+        case Method::self_organising_map: return std::make_unique<ReduceUnit_5_SOM>(screen, inputs, field);
+        case Method::bin_balancer_high:
+            return std::make_unique<ReduceUnit_3_BIN_BALANCER>(screen, inputs, field, BalanceQuality::high);
+        case Method::for_the_eye: return std::make_unique<ReduceUnit_7_REFINED>(screen, inputs, field);
+        default: return std::make_unique<ReduceUnit_0_SIMPLE>(screen, inputs, field);  // simple, and any other
     }
 }
 

@@ -15,30 +15,30 @@ namespace tsl {
 
 namespace {
 
-std::unique_ptr<InterlaceUnit> make_interlace_unit(uint32_t lace_type, int16_t field, int16_t depth,
+std::unique_ptr<InterlaceUnit> make_interlace_unit(InterlaceType lace_type, int16_t field, int16_t depth,
                                                    int16_t field_count) {
     switch (lace_type) {
-        case 1: return std::make_unique<InterlaceUnit_HORIZONTAL>(field, depth, field_count);
-        case 2: return std::make_unique<InterlaceUnit_VERTICAL>(field, depth, field_count);
-        case 3: return std::make_unique<InterlaceUnit_CHECKER>(field, depth, field_count);
-        case 4: return std::make_unique<InterlaceUnit_PRNG>(field, depth, field_count);
-        case 6: return nullptr;
+        case InterlaceType::alternate_lines: return std::make_unique<InterlaceUnit_HORIZONTAL>(field, depth, field_count);
+        case InterlaceType::alternate_columns: return std::make_unique<InterlaceUnit_VERTICAL>(field, depth, field_count);
+        case InterlaceType::checkerboard: return std::make_unique<InterlaceUnit_CHECKER>(field, depth, field_count);
+        case InterlaceType::random: return std::make_unique<InterlaceUnit_PRNG>(field, depth, field_count);
+        case InterlaceType::no_unit: return nullptr;
         default: return std::make_unique<InterlaceUnit_NONE>(field, depth, field_count);  // 0, 5 and the rest
     }
 }
 
-std::unique_ptr<DitherUnit> make_dither_unit(uint32_t dither_type, int16_t field, int16_t field_count,
+std::unique_ptr<DitherUnit> make_dither_unit(DitherType dither_type, int16_t field, int16_t field_count,
                                              int16_t depth, float level) {
     switch (dither_type) {
-        case 1: return std::make_unique<DitherUnit_PRNG>(field, field_count, depth, level);
-        case 2: return std::make_unique<DitherUnit_STIPPLE>(field, field_count, depth, level);
-        case 3: return std::make_unique<DitherUnit_CPRNG>(field, field_count, depth, level);
-        case 4: return std::make_unique<DitherUnit_TINY>(field, field_count, depth, level);
-        case 5: return std::make_unique<DitherUnit_BAYER4>(field, field_count, depth, level);
-        case 6: return std::make_unique<DitherUnit_MESHED>(field, field_count, depth, level);
-        case 7: return std::make_unique<DitherUnit_PANMAGIC>(field, field_count, depth, level);
-        case 8: return std::make_unique<DitherUnit_BAYER8>(field, field_count, depth, level);
-        default: return nullptr;
+        case DitherType::random: return std::make_unique<DitherUnit_PRNG>(field, field_count, depth, level);
+        case DitherType::stipple: return std::make_unique<DitherUnit_STIPPLE>(field, field_count, depth, level);
+        case DitherType::coloured_random: return std::make_unique<DitherUnit_CPRNG>(field, field_count, depth, level);
+        case DitherType::tiny: return std::make_unique<DitherUnit_TINY>(field, field_count, depth, level);
+        case DitherType::bayer4: return std::make_unique<DitherUnit_BAYER4>(field, field_count, depth, level);
+        case DitherType::meshed: return std::make_unique<DitherUnit_MESHED>(field, field_count, depth, level);
+        case DitherType::panmagic: return std::make_unique<DitherUnit_PANMAGIC>(field, field_count, depth, level);
+        case DitherType::bayer8: return std::make_unique<DitherUnit_BAYER8>(field, field_count, depth, level);
+        default: return nullptr;  // none
     }
 }
 
@@ -64,18 +64,16 @@ const SpatialKind spatial_kinds[] = {
     {"Atkinson", make_spatial<ErrorUnit_SPATIAL_ATKINSON>},
 };
 
-constexpr uint32_t field_feedback = 1;
-constexpr uint32_t spatial_feedback = 2;
 
 }  // namespace
 
 std::unique_ptr<InterlaceUnit> Conversion::new_interlace_unit(int field) const {
-    return make_interlace_unit(static_cast<uint32_t>(settings.lace_type), static_cast<int16_t>(field),
+    return make_interlace_unit(settings.lace_type, static_cast<int16_t>(field),
                                static_cast<int16_t>(screen.depth), static_cast<int16_t>(screen.field_count));
 }
 
 std::unique_ptr<DitherUnit> Conversion::new_dither_unit(int field) const {
-    return make_dither_unit(static_cast<uint32_t>(settings.dither_type), static_cast<int16_t>(field),
+    return make_dither_unit(settings.dither_type, static_cast<int16_t>(field),
                             static_cast<int16_t>(screen.field_count), static_cast<int16_t>(screen.depth), settings.dither_level);
 }
 
@@ -86,15 +84,15 @@ std::unique_ptr<ErrorUnit> Conversion::new_error_unit(bool announce) const {
     const auto count = static_cast<int16_t>(screen.field_count);
     const auto width = static_cast<int16_t>(screen.xsize);
     const auto height = static_cast<int16_t>(screen.ysize);
-    const auto error_type = static_cast<uint32_t>(s.error_type);
-    if (error_type == field_feedback) {
+    if (s.error_type == ErrorFeedback::other_field) {
         if (verbose) {
             log.say("using FIELD error feedback unit with %.2f%% feedback level, %d iterations...\n", percent,
                         s.error_iters);
         }
         return std::make_unique<ErrorUnit_FIELD>(count, width, height, s.error_level);
     }
-    if (error_type == spatial_feedback) {
+    if (s.error_type == ErrorFeedback::neighbours) {
+        // in the order of SpatialKernel
         auto kind = static_cast<uint32_t>(s.spatialerr_type);
         if (kind >= std::size(spatial_kinds)) kind = 0;
         if (verbose) {

@@ -26,15 +26,15 @@ bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s, tsl:
     s.xsize = in.in_range(2, 48);
     s.ysize = in.in_range(2, 48);
     s.fields = in.in_range(0, 2);
-    s.fieldmode = in.in_range(0, 2);
+    s.fieldmode = static_cast<tsl::FieldMode>(in.in_range(0, 2));
     s.colour_depth = in.in_range(3, 5);
-    s.method = in.in_range(0, 7);
-    s.lace_type = in.in_range(0, 6);
-    s.dither_type = in.in_range(0, 8);
-    s.error_type = in.in_range(0, 2);
-    s.spatialerr_type = in.in_range(0, 8);
+    s.method = static_cast<tsl::Method>(in.in_range(0, 7));
+    s.lace_type = static_cast<tsl::InterlaceType>(in.in_range(0, 6));
+    s.dither_type = static_cast<tsl::DitherType>(in.in_range(0, 8));
+    s.error_type = static_cast<tsl::ErrorFeedback>(in.in_range(0, 2));
+    s.spatialerr_type = static_cast<tsl::SpatialKernel>(in.in_range(0, 8));
     s.error_iters = in.in_range(1, 3);
-    s.storage = in.in_range(0, 4);
+    s.storage = static_cast<tsl::StorageFormat>(in.in_range(0, 4));
     s.nn_depth = in.in_range(1, 3);
     s.nn_breadth = 0.01f + in.byte() / 258.0f;  // the command line's range, 0.01 to 1
     s.dither_level = (in.byte() - 128) / 16.0f;
@@ -45,7 +45,8 @@ bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s, tsl:
     s.nskips = in.in_range(0, 255) % (s.npalettes * s.ysize);
     s.samples_per_degree = static_cast<float>(in.in_range(1, 24));
     // the two field-mode conflicts are refused by the command line
-    if ((s.fieldmode == 2 && s.fields == 1) || (s.fieldmode == 1 && s.fields == 2)) return false;
+    if ((s.fieldmode == tsl::FieldMode::shared_palette && s.fields == 1) ||
+        (s.fieldmode == tsl::FieldMode::shared_bitmap && s.fields == 2)) return false;
     if (tsl::apply_combination_rules(s, log)) return false;
     return s.colour_depth <= 5;
 }
@@ -57,7 +58,7 @@ std::unique_ptr<tsl::TSLImage> make_image(const tsl::ConversionSettings& s, tsl:
                                                          s.nskips);
     } else {
         image = std::make_unique<tsl::TSLImage_std_sgl>("fuzz", s.xsize, s.ysize, s.colour_depth, s.npalettes,
-                                                        s.nskips, s.fieldmode == tsl::shared_bitmap_mode);
+                                                        s.nskips, s.fieldmode == tsl::FieldMode::shared_bitmap);
     }
     tsl::image_io();
     image->source_bitmap.reset(FreeImage_Allocate(s.xsize, s.ysize, 24, 0, 0, 0));
@@ -77,7 +78,7 @@ void check_file_reads_back(const tsl::TSLImage& image, const tsl::ConversionSett
     std::ifstream in("out.TSL", std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string error;
-    const int fields = s.fields == 2 || s.fieldmode == 1 ? 2 : 1;
+    const int fields = s.fields == 2 || s.fieldmode == tsl::FieldMode::shared_bitmap ? 2 : 1;
     const auto picture = tsl::read_picture(bytes, tsl::PictureLayout{s.npalettes, s.nskips, s.xsize, fields}, error);
     if (s.storage == 4) {
         if (picture) __builtin_trap();

@@ -19,8 +19,6 @@ inline constexpr int palette_size = 16;
 inline constexpr int pixels_per_group = 16;
 inline constexpr int bitplanes = 4;
 inline constexpr int max_native_depth = 5;
-// The field mode in which one bitmap is shown with two derived palettes.
-inline constexpr int shared_bitmap_mode = 1;
 // Spare words at the end of every framebuffer and palette buffer.
 inline constexpr int spare_words = 4;
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "base/conversion_kinds.h"
+
 namespace tsl {
 
 inline constexpr int header_bytes = 6;
@@ -17,12 +19,5 @@ inline constexpr uint8_t flag_full_second_bitmap = 0x01;
 inline constexpr int flag_storage_shift = 2;
 inline constexpr uint8_t flag_storage_mask = 0x1C;
 
-enum StorageFormat : int32_t {
-    storage_compressed = 0,
-    storage_compressed_alt = 1,  // identical to 0 but for the code in the flags
-    storage_raw = 2,
-    storage_raw_headerless = 3,
-    storage_header_only = 4,
-};
 
 }  // namespace tsl

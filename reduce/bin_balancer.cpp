@@ -12,13 +12,8 @@
 
 namespace tsl {
 
-namespace {
-
-constexpr uint32_t field_feedback = 1;
-
-}  // namespace
-
-ReduceUnit_3_BIN_BALANCER::ReduceUnit_3_BIN_BALANCER(TSLImage& image, const ReductionInputs& inputs, int field, BalanceQuality quality)
+ReduceUnit_3_BIN_BALANCER::ReduceUnit_3_BIN_BALANCER(TSLImage& image, const ReductionInputs& inputs, int field,
+                                                     BalanceQuality quality)
     : ReduceUnit_INDIRECT_ANALYTICAL(image, inputs, field),
       bin_count(colours_per_line * height),
       quality(quality) {
@@ -229,7 +224,7 @@ void ReduceUnit_3_BIN_BALANCER::bins_to_palette() {
 void ReduceUnit_3_BIN_BALANCER::remap_pixels() {
     const ConversionSettings& s = settings;
     const bool later_field_pass = field != 0 || iteration != 0;
-    if (static_cast<uint32_t>(s.error_type) == field_feedback && s.error_iters > 1 && later_field_pass) {
+    if (s.error_type == ErrorFeedback::other_field && s.error_iters > 1 && later_field_pass) {
         remap_preassigned();
         return;
     }

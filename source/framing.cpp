@@ -107,9 +107,9 @@ bool adjust_tone(FIBITMAP* source, const ConversionSettings& s) {
     return true;
 }
 
-Bitmap fit_to_screen(FIBITMAP* source, int32_t width, int32_t height, int32_t mode) {
-    if (mode == fit_whole) return letterbox(source, width, height);
-    if (mode == fit_fill) return fill(source, width, height);
+Bitmap fit_to_screen(FIBITMAP* source, int32_t width, int32_t height, Fit mode) {
+    if (mode == Fit::fit) return letterbox(source, width, height);
+    if (mode == Fit::fill) return fill(source, width, height);
     return Bitmap(FreeImage_Rescale(source, width, height, FILTER_BILINEAR));
 }
 

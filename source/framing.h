@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
+#include "base/conversion_kinds.h"
 #include "source/bitmap.h"
 
 namespace tsl {
 
 struct ConversionSettings;
 
-enum FitMode : int32_t { fit_stretch = 0, fit_whole = 1, fit_fill = 2 };
 
 // The crop of a 24-bit bitmap, or nothing with `fits` false when the
 // rectangle does not lie inside the picture. Without a crop: nothing, `fits`
@@ -25,6 +25,6 @@ bool adjust_tone(FIBITMAP* source, const ConversionSettings& s);
 
 // The 24-bit bitmap brought to width x height as `mode` says; nothing when
 // the library fails.
-Bitmap fit_to_screen(FIBITMAP* source, int32_t width, int32_t height, int32_t mode);
+Bitmap fit_to_screen(FIBITMAP* source, int32_t width, int32_t height, Fit mode);
 
 }  // namespace tsl

@@ -33,7 +33,7 @@ bool bring_to_24_bits(Bitmap& picture, Log& log) {
     return true;
 }
 
-bool bring_to_screen_size(Bitmap& picture, int32_t xsize, int32_t ysize, int32_t fit_mode, Log& log) {
+bool bring_to_screen_size(Bitmap& picture, int32_t xsize, int32_t ysize, Fit fit_mode, Log& log) {
     const unsigned width = FreeImage_GetWidth(picture.get());
     const unsigned height = FreeImage_GetHeight(picture.get());
     if (log.verbose()) log.say("check dimensions: %u x %u ", width, height);

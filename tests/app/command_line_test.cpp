@@ -44,10 +44,10 @@ TEST(Settings, DefaultsHoldTheListedValuesAndBitPatterns) {
     EXPECT_EQ(s.xsize, 320);
     EXPECT_EQ(s.ysize, 200);
     EXPECT_EQ(s.fields, 2);
-    EXPECT_EQ(s.method, 4);
-    EXPECT_EQ(s.lace_type, 3);
-    EXPECT_EQ(s.error_type, 2);
-    EXPECT_EQ(s.spatialerr_type, 5);
+    EXPECT_EQ(s.method, Method::scan_subdivision_refined);
+    EXPECT_EQ(s.lace_type, InterlaceType::checkerboard);
+    EXPECT_EQ(s.error_type, ErrorFeedback::neighbours);
+    EXPECT_EQ(s.spatialerr_type, SpatialKernel::stucki);
     EXPECT_EQ(s.npalettes, 3);
     EXPECT_EQ(s.nskips, 2);
     EXPECT_EQ(s.firstline, 1);
@@ -65,11 +65,24 @@ TEST(CommandLine, NoOptionsLeaveDefaultsWithBuiltInTables) {
     EXPECT_EQ(s.tasks[0].output_path, "_test0.TSL");
 }
 
+// An integer setting read as a number, whether it is one or a named choice.
+template <auto member>
+int32_t read(const ConversionSettings& s) {
+    return static_cast<int32_t>(s.*member);
+}
+
 struct AcceptedCase {
     std::vector<std::string> args;
-    int32_t ConversionSettings::*field;
+    int32_t (*field)(const ConversionSettings&);
     int32_t expected;
 };
+
+int32_t stored(const ConversionSettings& s, const AcceptedCase& c) { return c.field(s); }
+
+template <typename Case>
+auto stored(const ConversionSettings& s, const Case& c) {
+    return s.*c.field;
+}
 
 // Parses the case's arguments with a test card as input; the settings must be accepted.
 template <typename Case>
@@ -79,7 +92,7 @@ void expect_stored(const Case& c) {
     args.push_back("_test0");
     const Parsed p = parse(s, args);
     ASSERT_FALSE(p.stop) << p.out;
-    EXPECT_EQ(s.*c.field, c.expected);
+    EXPECT_EQ(stored(s, c), c.expected);
 }
 
 class AcceptedIntegerOption : public testing::TestWithParam<AcceptedCase> {};
@@ -88,39 +101,39 @@ TEST_P(AcceptedIntegerOption, StoresTheValue) { expect_stored(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AcceptedIntegerOption,
-    testing::Values(AcceptedCase{{"-x", "640"}, &ConversionSettings::xsize, 640},
-                    AcceptedCase{{"-x=640"}, &ConversionSettings::xsize, 640},
-                    AcceptedCase{{"--xs=640"}, &ConversionSettings::xsize, 640},
-                    AcceptedCase{{"--xsize=32767"}, &ConversionSettings::xsize, 32767},
-                    AcceptedCase{{"-y", "2"}, &ConversionSettings::ysize, 2},
-                    AcceptedCase{{"-m", "abc"}, &ConversionSettings::method, 0},
-                    AcceptedCase{{"-m", " +6xyz"}, &ConversionSettings::method, 6},
-                    AcceptedCase{{"-sp", "8"}, &ConversionSettings::spatialerr_type, 8},
+    testing::Values(AcceptedCase{{"-x", "640"}, read<&ConversionSettings::xsize>, 640},
+                    AcceptedCase{{"-x=640"}, read<&ConversionSettings::xsize>, 640},
+                    AcceptedCase{{"--xs=640"}, read<&ConversionSettings::xsize>, 640},
+                    AcceptedCase{{"--xsize=32767"}, read<&ConversionSettings::xsize>, 32767},
+                    AcceptedCase{{"-y", "2"}, read<&ConversionSettings::ysize>, 2},
+                    AcceptedCase{{"-m", "abc"}, read<&ConversionSettings::method>, 0},
+                    AcceptedCase{{"-m", " +6xyz"}, read<&ConversionSettings::method>, 6},
+                    AcceptedCase{{"-sp", "8"}, read<&ConversionSettings::spatialerr_type>, 8},
                     // an option added later is matched only in full, so this abbreviation still works
-                    AcceptedCase{{"--sp", "8"}, &ConversionSettings::spatialerr_type, 8},
-                    AcceptedCase{{"-cd", "STE"}, &ConversionSettings::colour_depth, 4},
-                    AcceptedCase{{"-cd", "xSTEx"}, &ConversionSettings::colour_depth, 4},
-                    AcceptedCase{{"-cd", "4096"}, &ConversionSettings::colour_depth, 4},
-                    AcceptedCase{{"-cd", "9BIT"}, &ConversionSettings::colour_depth, 3},
-                    AcceptedCase{{"-cd", "stfm"}, &ConversionSettings::colour_depth, 3},
-                    AcceptedCase{{"-cd", "5"}, &ConversionSettings::colour_depth, 5},
-                    AcceptedCase{{"-s", "2", "-s", "3"}, &ConversionSettings::storage, 3},
-                    AcceptedCase{{"-et", "1", "-ei", "7"}, &ConversionSettings::error_iters, 7},
-                    AcceptedCase{{"-et", "2", "-ei", "7"}, &ConversionSettings::error_iters, 1},
-                    AcceptedCase{{"-f", "1", "-lt", "2"}, &ConversionSettings::lace_type, 6},
-                    AcceptedCase{{"-f", "0", "-lt", "2"}, &ConversionSettings::lace_type, 2},
-                    AcceptedCase{{"-f", "0", "-fm", "2"}, &ConversionSettings::fieldmode, 2},
-                    AcceptedCase{{"-fm", "1", "-f", "1"}, &ConversionSettings::colour_depth, 5},
-                    AcceptedCase{{"-j", "2"}, &ConversionSettings::jobs, 2},
-                    AcceptedCase{{"-j", "0"}, &ConversionSettings::jobs, 0},
-                    AcceptedCase{{"--jobs=256"}, &ConversionSettings::jobs, 256},
-                    AcceptedCase{{"--jo", "3"}, &ConversionSettings::jobs, 3},
+                    AcceptedCase{{"--sp", "8"}, read<&ConversionSettings::spatialerr_type>, 8},
+                    AcceptedCase{{"-cd", "STE"}, read<&ConversionSettings::colour_depth>, 4},
+                    AcceptedCase{{"-cd", "xSTEx"}, read<&ConversionSettings::colour_depth>, 4},
+                    AcceptedCase{{"-cd", "4096"}, read<&ConversionSettings::colour_depth>, 4},
+                    AcceptedCase{{"-cd", "9BIT"}, read<&ConversionSettings::colour_depth>, 3},
+                    AcceptedCase{{"-cd", "stfm"}, read<&ConversionSettings::colour_depth>, 3},
+                    AcceptedCase{{"-cd", "5"}, read<&ConversionSettings::colour_depth>, 5},
+                    AcceptedCase{{"-s", "2", "-s", "3"}, read<&ConversionSettings::storage>, 3},
+                    AcceptedCase{{"-et", "1", "-ei", "7"}, read<&ConversionSettings::error_iters>, 7},
+                    AcceptedCase{{"-et", "2", "-ei", "7"}, read<&ConversionSettings::error_iters>, 1},
+                    AcceptedCase{{"-f", "1", "-lt", "2"}, read<&ConversionSettings::lace_type>, 6},
+                    AcceptedCase{{"-f", "0", "-lt", "2"}, read<&ConversionSettings::lace_type>, 2},
+                    AcceptedCase{{"-f", "0", "-fm", "2"}, read<&ConversionSettings::fieldmode>, 2},
+                    AcceptedCase{{"-fm", "1", "-f", "1"}, read<&ConversionSettings::colour_depth>, 5},
+                    AcceptedCase{{"-j", "2"}, read<&ConversionSettings::jobs>, 2},
+                    AcceptedCase{{"-j", "0"}, read<&ConversionSettings::jobs>, 0},
+                    AcceptedCase{{"--jobs=256"}, read<&ConversionSettings::jobs>, 256},
+                    AcceptedCase{{"--jo", "3"}, read<&ConversionSettings::jobs>, 3},
                     // method 7 brings its own input dither unless -dt or -dl is given
-                    AcceptedCase{{"-m", "7"}, &ConversionSettings::dither_type, 3},
-                    AcceptedCase{{"-m", "7", "-dt", "0"}, &ConversionSettings::dither_type, 0},
-                    AcceptedCase{{"-dt", "5", "-m", "7"}, &ConversionSettings::dither_type, 5},
-                    AcceptedCase{{"-m", "7", "-dl", "1"}, &ConversionSettings::dither_type, 0},
-                    AcceptedCase{{"-m", "6"}, &ConversionSettings::dither_type, 0}),
+                    AcceptedCase{{"-m", "7"}, read<&ConversionSettings::dither_type>, 3},
+                    AcceptedCase{{"-m", "7", "-dt", "0"}, read<&ConversionSettings::dither_type>, 0},
+                    AcceptedCase{{"-dt", "5", "-m", "7"}, read<&ConversionSettings::dither_type>, 5},
+                    AcceptedCase{{"-m", "7", "-dl", "1"}, read<&ConversionSettings::dither_type>, 0},
+                    AcceptedCase{{"-m", "6"}, read<&ConversionSettings::dither_type>, 0}),
                          [](const testing::TestParamInfo<AcceptedIntegerOption::ParamType>& info) {
                              const auto& p = info.param;
                              return test::readable_case_name(info.index, test::joined(p.args));
@@ -248,11 +261,11 @@ TEST(CommandLine, FramingIsStoredAsGiven) {
     EXPECT_EQ(s.crop_height, 20);
     EXPECT_EQ(s.crop_x, 3);
     EXPECT_EQ(s.crop_y, 4);
-    EXPECT_EQ(s.fit_mode, 2);
+    EXPECT_EQ(s.fit_mode, Fit::fill);
     ConversionSettings defaults;
     EXPECT_FALSE(parse(defaults, {"a.jpg"}).stop);
     EXPECT_FALSE(defaults.crop_given);
-    EXPECT_EQ(defaults.fit_mode, 0);
+    EXPECT_EQ(defaults.fit_mode, Fit::stretch);
 }
 
 TEST(CommandLine, InputsAndOptionsMixInAnyOrder) {

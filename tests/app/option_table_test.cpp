@@ -79,7 +79,7 @@ TEST(OptionTable, TheDefaultsItGivesAreTheRecordsOwn) {
             << row.names.front() << " " << default_text(row);
         ASSERT_TRUE(parse({}, untouched).accepted);
         if (row.integer_setting) {
-            EXPECT_EQ(given.*row.integer_setting, untouched.*row.integer_setting) << row.names.front();
+            EXPECT_EQ(row.integer_setting.get(given), row.integer_setting.get(untouched)) << row.names.front();
         }
         if (row.number_setting) {
             EXPECT_NEAR(given.*row.number_setting, untouched.*row.number_setting, 1e-6) << row.names.front();

@@ -48,7 +48,7 @@ TEST_F(Pipeline, WorkBitmapIsMadeForThePreviewOrTheDiagnostics) {
     };
     const Case cases[] = {{0, false, false}, {2, false, false}, {3, false, true}, {4, false, true}, {0, true, true}};
     for (const Case& c : cases) {
-        settings().method = c.method;
+        settings().method = static_cast<Method>(c.method);
         settings().diagnostics = c.diagnostics;
         test::TempDir folder;  // the diagnostic pictures go to the current folder
         const std::filesystem::path previous = std::filesystem::current_path();
@@ -64,8 +64,8 @@ TEST_F(Pipeline, WorkBitmapIsMadeForThePreviewOrTheDiagnostics) {
 
 TEST_F(Pipeline, FieldIterationsRunInOrderAndReportTheirMagnitudes) {
     set_verbose(true);
-    settings().method = 1;
-    settings().error_type = 1;
+    settings().method = Method::scan_subdivision;
+    settings().error_type = ErrorFeedback::other_field;
     settings().error_iters = 3;
     auto image = gradient(2);
     Conversion conversion = conversion_of(*image);
@@ -108,9 +108,9 @@ TEST_F(Pipeline, DefaultMethodBuildsTheMaskAndPacksTheScreen) {
 }
 
 TEST_F(Pipeline, SharedBitmapConvertsOneFieldAndDerivesTwoPalettes) {
-    settings().fieldmode = 1;
+    settings().fieldmode = FieldMode::shared_bitmap;
     settings().fields = 1;
-    settings().lace_type = 6;
+    settings().lace_type = InterlaceType::no_unit;
     auto image = test::make_screen(320, 4, 1, 5, [](int x, int) {
         return test::Rgb{static_cast<uint8_t>(x * 255 / 319), 0, 0};
     }, true);

@@ -34,7 +34,7 @@ protected:
     }
 
     std::vector<uint8_t> write(TSLImage& image, int storage) {
-        settings().storage = storage;
+        settings().storage = static_cast<StorageFormat>(storage);
         const auto path = folder_ / "out.TSL";
         EXPECT_TRUE(conversion_of(image).write_output(path.string()));
         return test::read_bytes(path);
@@ -90,7 +90,7 @@ TEST_F(PictureWriter, UnrelatedFieldsAreStoredInFull) {
 }
 
 TEST_F(PictureWriter, SharedBitmapStoresTheOneBitmapTwice) {
-    settings().fieldmode = 1;
+    settings().fieldmode = FieldMode::shared_bitmap;
     auto image = std::make_unique<TSLImage_std_sgl>("x", 32, 4, 5, 3, 2, true);
     fill(*image, 0, 3);
     for (int i = 0; i < image->palettebuffer_words; ++i) image->palettebuffer[1][i] = static_cast<uint16_t>(i * 3);

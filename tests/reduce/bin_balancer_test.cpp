@@ -170,8 +170,8 @@ TEST_F(BinBalancer, HeldSumsMatchCostsRecomputedFromScratch) {
 
 TEST_F(BinBalancer, RemapChoiceFollowsFieldFeedbackIterations) {
     set_verbose(true);
-    settings().method = 3;
-    settings().error_type = 1;
+    settings().method = Method::bin_balancer;
+    settings().error_type = ErrorFeedback::other_field;
     settings().error_iters = 2;
     settings().pct_table = pct_.data();
     auto image = std::make_unique<TSLImage_std_dual>("x", 16, 3, 4, 1, 0);

@@ -118,7 +118,7 @@ class DirectMethod : public test::QuietSettings, public testing::WithParamInterf
 protected:
     void SetUp() override {
         QuietSettings::SetUp();
-        settings().method = GetParam();
+        settings().method = static_cast<Method>(GetParam());
     }
 
     static test::Rgb noise(int x, int y) {
@@ -174,14 +174,14 @@ TEST_F(ReduceUnitFactory, MethodsOutsideTheTableMakeTheSimpleUnit) {
     auto image = test::make_screen(16, 2, 1, 4, [](int, int) { return test::Rgb{1, 2, 3}; });
     Conversion conversion = conversion_of(*image);
     for (int method : {8, -1}) {
-        settings().method = method;
+        settings().method = static_cast<Method>(method);
         conversion.create_reduce_unit(0);
         EXPECT_NE(dynamic_cast<ReduceUnit_0_SIMPLE*>(conversion.reduce_unit.get()), nullptr) << method;
     }
-    settings().method = 4;
+    settings().method = Method::scan_subdivision_refined;
     conversion.create_reduce_unit(0);
     EXPECT_NE(dynamic_cast<ReduceUnit_4_SCAN_SUBDIVISION2*>(conversion.reduce_unit.get()), nullptr);
-    settings().method = 7;
+    settings().method = Method::for_the_eye;
     conversion.create_reduce_unit(0);
     EXPECT_NE(dynamic_cast<ReduceUnit_7_REFINED*>(conversion.reduce_unit.get()), nullptr);
 }

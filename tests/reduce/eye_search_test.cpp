@@ -21,14 +21,14 @@ struct Mode {
     const char* name;
     int fields;      // bitmaps reduced
     int depth;       // native depth of the reduction
-    int fieldmode;
+    FieldMode fieldmode;
     ShownLevels levels;  // as the viewer is told to show them
 };
 
 const Mode modes[] = {
-    {"one_field_ste", 1, 4, 0, ShownLevels::ste},       {"one_field_st", 1, 3, 0, ShownLevels::st},
-    {"shared_bitmap_ste", 1, 5, 1, ShownLevels::ste},   {"shared_bitmap_st", 1, 4, 1, ShownLevels::st},
-    {"two_fields_ste", 2, 4, 0, ShownLevels::ste},      {"two_fields_15_bit", 2, 5, 0, ShownLevels::ste},
+    {"one_field_ste", 1, 4, FieldMode::own_bitmaps, ShownLevels::ste},       {"one_field_st", 1, 3, FieldMode::own_bitmaps, ShownLevels::st},
+    {"shared_bitmap_ste", 1, 5, FieldMode::shared_bitmap, ShownLevels::ste},   {"shared_bitmap_st", 1, 4, FieldMode::shared_bitmap, ShownLevels::st},
+    {"two_fields_ste", 2, 4, FieldMode::own_bitmaps, ShownLevels::ste},      {"two_fields_15_bit", 2, 5, FieldMode::own_bitmaps, ShownLevels::ste},
 };
 
 // A random screen: three palettes a line whose registers switch at columns
@@ -61,7 +61,7 @@ protected:
         std::mt19937 random(seed);
         auto image = test::make_screen(width, height, mode.fields, mode.depth, [](int x, int y) {
             return test::Rgb{static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 2 + (x * y) % 23), static_cast<uint8_t>(200 - y)};
-        }, mode.fieldmode == shared_bitmap_mode);
+        }, mode.fieldmode == FieldMode::shared_bitmap);
         const int top = (1 << mode.depth) - 1;
         for (int f = 0; f < mode.fields; ++f) {
             uint16_t* palette = image->palettebuffer[f].get();
@@ -114,7 +114,7 @@ TEST_P(EyeSearchScreen, LowersTheCostKeepsTheRulesAndRepeats) {
     EyeSearchSettings search;
     search.pct = settings().pct_table;
     search.dpt = settings().dpt_table;
-    search.shared_bitmap = settings().fieldmode == shared_bitmap_mode;
+    search.shared_bitmap = settings().fieldmode == FieldMode::shared_bitmap;
     const EyeSearchReport report = search_for_the_eye(*image_, search);
     EXPECT_LT(report.last_cost, 0.7 * report.first_cost);
     EXPECT_GT(report.pixel_changes, 0);
@@ -163,7 +163,7 @@ TEST_P(EyeSearchScreen, LowersTheCostKeepsTheRulesAndRepeats) {
 // the screen is packed: each field alone and the two blended.
 TEST_P(EyeSearchScreen, ShownColoursAreWhatTheViewerRenders) {
     const Mode& mode = GetParam();
-    const ShownColours shown(mode.depth, mode.fieldmode == 1, mode.fields);
+    const ShownColours shown(mode.depth, mode.fieldmode == FieldMode::shared_bitmap, mode.fields);
     std::vector<ShownLevels3> expected[2];
     for (int f = 0; f < shown.displayed_fields(); ++f) {
         const int bitmap = mode.fields == 2 ? f : 0;
@@ -177,7 +177,7 @@ TEST_P(EyeSearchScreen, ShownColoursAreWhatTheViewerRenders) {
         }
     }
     for (int f = 0; f < mode.fields; ++f) encode_planar_field(*image_, f);
-    pack_palettes(*image_, mode.fieldmode == shared_bitmap_mode);
+    pack_palettes(*image_, mode.fieldmode == FieldMode::shared_bitmap);
     StoredPicture picture;
     picture.width = width;
     picture.height = height;

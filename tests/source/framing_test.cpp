@@ -59,22 +59,22 @@ std::vector<std::vector<Rgb>> filled(int width, int height, Rgb colour) {
 struct FitCase {
     const char* name;
     std::vector<std::vector<Rgb>> source;
-    int32_t mode;
+    Fit mode;
     std::vector<std::vector<Rgb>> screen;  // 4 x 4
 };
 
 const FitCase fit_cases[] = {
-    {"wide_picture_fitted_gets_bars_above_and_below", filled(4, 2, red), fit_whole,
+    {"wide_picture_fitted_gets_bars_above_and_below", filled(4, 2, red), Fit::fit,
      {{black, black, black, black}, {red, red, red, red}, {red, red, red, red}, {black, black, black, black}}},
-    {"tall_picture_fitted_gets_bars_left_and_right", filled(2, 4, blue), fit_whole,
+    {"tall_picture_fitted_gets_bars_left_and_right", filled(2, 4, blue), Fit::fit,
      {{black, blue, blue, black}, {black, blue, blue, black}, {black, blue, blue, black}, {black, blue, blue, black}}},
     {"wide_picture_filling_loses_its_sides",
      {{green, green, red, red, blue, blue, white, white}, {green, green, red, red, blue, blue, white, white},
       {green, green, red, red, blue, blue, white, white}, {green, green, red, red, blue, blue, white, white}},
-     fit_fill,
+     Fit::fill,
      {{red, red, blue, blue}, {red, red, blue, blue}, {red, red, blue, blue}, {red, red, blue, blue}}},
-    {"picture_of_the_screens_shape_fills_it_whole", filled(8, 8, green), fit_fill, filled(4, 4, green)},
-    {"stretching_takes_the_whole_picture", filled(2, 8, white), fit_stretch, filled(4, 4, white)},
+    {"picture_of_the_screens_shape_fills_it_whole", filled(8, 8, green), Fit::fill, filled(4, 4, green)},
+    {"stretching_takes_the_whole_picture", filled(2, 8, white), Fit::stretch, filled(4, 4, white)},
 };
 
 class FitToScreen : public testing::TestWithParam<FitCase> {};
