@@ -55,32 +55,32 @@ ParseStop write_tables(const ConversionSettings& s, Log& log) {
 constexpr float refined_method_dither_level = 0.5f;
 
 ParseOutcome apply_combination_rules(ConversionSettings& s, Log& log) {
-    if (s.fields == 1) s.lace_type = InterlaceType::no_unit;
-    if (s.fieldmode == FieldMode::shared_palette && s.fields == 1) {
+    if (s.layout.fields == 1) s.reduction.lace_type = InterlaceType::no_unit;
+    if (s.layout.fieldmode == FieldMode::shared_palette && s.layout.fields == 1) {
         return fatal_input_error("error - 'shared palette' field mode requires fields==2 for colour reduction\n");
     }
-    if (s.fieldmode == FieldMode::shared_bitmap) {
-        if (s.fields == 2) {
+    if (s.layout.fieldmode == FieldMode::shared_bitmap) {
+        if (s.layout.fields == 2) {
             return fatal_input_error("error - 'shared bitmap' field mode requires fields==1 for colour reduction\n");
         }
-        s.colour_depth += 1;
+        s.layout.colour_depth += 1;
         if (s.verbose) log.line("extending bitdepth for shared bitmap / dual palette image");
     }
     // Method 7, left to itself, feeds each field's error into the other
     // field (its palettes and its remap) instead of diffusing it over the
     // neighbours: the blended fields come closer to the source and local
     // structure is kept. A one-field screen has no error feedback then.
-    if (s.method == Method::for_the_eye && !s.error_type_given && !s.error_level_given) {
-        s.error_type = s.fields == 2 ? ErrorFeedback::other_field : ErrorFeedback::none;
+    if (s.reduction.method == Method::for_the_eye && !s.error_type_given && !s.error_level_given) {
+        s.reduction.error_type = s.layout.fields == 2 ? ErrorFeedback::other_field : ErrorFeedback::none;
     }
     // Its palettes are chosen from colours shaken by half a level of noise,
     // so that a line's palettes hold the neighbouring levels a smooth
     // gradient needs for its dither, not only the levels nearest the colours.
-    if (s.method == Method::for_the_eye && !s.dither_type_given && !s.dither_level_given) {
-        s.dither_type = DitherType::coloured_random;
-        s.dither_level = refined_method_dither_level;
+    if (s.reduction.method == Method::for_the_eye && !s.dither_type_given && !s.dither_level_given) {
+        s.reduction.dither_type = DitherType::coloured_random;
+        s.reduction.dither_level = refined_method_dither_level;
     }
-    if (s.error_type != ErrorFeedback::other_field) s.error_iters = 1;
+    if (s.reduction.error_type != ErrorFeedback::other_field) s.reduction.error_iters = 1;
     return std::nullopt;
 }
 

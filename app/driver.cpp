@@ -22,18 +22,18 @@ namespace {
 // Reports the final colour depth; false when it is beyond what a screen holds.
 bool report_colour_depth(const ConversionSettings& s) {
     if (s.verbose) {
-        switch (s.colour_depth) {
+        switch (s.layout.colour_depth) {
             case 3: std::puts("colour depth: ST palette (9bit)"); break;
             case 4: std::puts("colour depth: STE palette (12bit)"); break;
             case 5: std::puts("colour depth: STE dual palette (15bit)"); break;
             case 6: std::puts("colour depth: Falcon030 (18bit) - not yet properly supported!"); break;
-            default: std::printf("no obvious use case for %d-bit colour - are you sure?\n", 3 * s.colour_depth);
+            default: std::printf("no obvious use case for %d-bit colour - are you sure?\n", 3 * s.layout.colour_depth);
         }
     }
-    if (s.colour_depth <= max_native_depth) return true;
-    if (s.colour_depth != 6 || !s.verbose) {
+    if (s.layout.colour_depth <= max_native_depth) return true;
+    if (s.layout.colour_depth != 6 || !s.verbose) {
         std::printf("error - colour depth of %d bits per channel is beyond the screen model (at most %d)\n",
-                    s.colour_depth, max_native_depth);
+                    s.layout.colour_depth, max_native_depth);
     }
     return false;
 }

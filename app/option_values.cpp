@@ -32,14 +32,14 @@ bool apply_integer(ConversionSettings& s, const OptionRow& row, const std::strin
 bool apply_number(ConversionSettings& s, const OptionRow& row, const std::string& value, Log& log) {
     const float number = static_cast<float>(read_leading_number(value));
     if (!within(number, row.low, row.high)) return refuse(row, value, log);
-    s.*row.number_setting = number;
+    row.number_setting(s) = number;
     return true;
 }
 
 bool apply_percent(ConversionSettings& s, const OptionRow& row, const std::string& value, Log& log) {
     const float percent = static_cast<float>(read_leading_number(value));
     if (!within(percent, row.low, row.high)) return refuse(row, value, log);
-    s.*row.number_setting = std::clamp(percent / 100.0f, 0.0f, 1.0f);
+    row.number_setting(s) = std::clamp(percent / 100.0f, 0.0f, 1.0f);
     return true;
 }
 
@@ -48,7 +48,7 @@ bool apply_timing(ConversionSettings& s, const OptionRow& row, const std::string
         log.say(row.refusal, value.c_str(), line_timing_names().c_str());
         return false;
     }
-    s.*row.text_setting = value;
+    row.text_setting(s) = value;
     return true;
 }
 
@@ -95,11 +95,11 @@ bool apply_crop(ConversionSettings& s, const OptionRow& row, const std::string& 
         if (valid && i < 3) valid = at < value.size() && value[at++] == separators[i];
     }
     if (!valid || at != value.size() || numbers[0] < 1 || numbers[1] < 1) return refuse(row, value, log);
-    s.crop_given = true;
-    s.crop_width = numbers[0];
-    s.crop_height = numbers[1];
-    s.crop_x = numbers[2];
-    s.crop_y = numbers[3];
+    s.framing.crop_given = true;
+    s.framing.crop_width = numbers[0];
+    s.framing.crop_height = numbers[1];
+    s.framing.crop_x = numbers[2];
+    s.framing.crop_y = numbers[3];
     return true;
 }
 
@@ -111,7 +111,7 @@ bool apply_option(ConversionSettings& s, Tsl5Option option, const std::string& v
     if (row.given_flag != nullptr) s.*row.given_flag = true;
     switch (row.kind) {
         case ValueKind::none:
-            if (row.switch_setting != nullptr) s.*row.switch_setting = true;
+            if (row.switch_setting != nullptr) row.switch_setting(s) = true;
             return true;  // help is handled by the parser before values are applied
         case ValueKind::integer: return apply_integer(s, row, value, log);
         case ValueKind::number: return apply_number(s, row, value, log);
@@ -120,7 +120,7 @@ bool apply_option(ConversionSettings& s, Tsl5Option option, const std::string& v
         case ValueKind::geometry: return apply_crop(s, row, value, log);
         case ValueKind::text:
             if (row.text_setting != nullptr) {
-                s.*row.text_setting = value;
+                row.text_setting(s) = value;
             } else {
                 outfile = value;  // -o: not a setting of the conversion
             }

@@ -50,11 +50,27 @@ struct IntegerSetting {
     explicit operator bool() const { return set != nullptr; }
 };
 
-template <auto member>
+// The field reached from the settings by a path of members: a field of the
+// record itself, or a field of one of its groups.
+template <auto first, auto... rest, typename Object>
+auto& reach(Object& object) {
+    if constexpr (sizeof...(rest) == 0) {
+        return object.*first;
+    } else {
+        return reach<rest...>(object.*first);
+    }
+}
+
+template <auto... path>
+auto& field_at(ConversionSettings& s) {
+    return reach<path...>(s);
+}
+
+template <auto... path>
 constexpr IntegerSetting integer_setting() {
-    using Value = std::remove_cvref_t<decltype(std::declval<ConversionSettings&>().*member)>;
-    return {[](const ConversionSettings& s) { return static_cast<int32_t>(s.*member); },
-            [](ConversionSettings& s, int32_t value) { s.*member = static_cast<Value>(value); }};
+    using Value = std::remove_cvref_t<decltype(reach<path...>(std::declval<ConversionSettings&>()))>;
+    return {[](const ConversionSettings& s) { return static_cast<int32_t>(reach<path...>(s)); },
+            [](ConversionSettings& s, int32_t value) { reach<path...>(s) = static_cast<Value>(value); }};
 }
 
 // What a usage line fills in: nothing, the row's highest value, or the display modes' names.
@@ -68,9 +84,9 @@ struct OptionRow {
     bool takes_negative_number = false;
     // Where the value goes: one of these, by kind.
     IntegerSetting integer_setting{};
-    float ConversionSettings::*number_setting = nullptr;
-    bool ConversionSettings::*switch_setting = nullptr;
-    std::string ConversionSettings::*text_setting = nullptr;
+    float& (*number_setting)(ConversionSettings&) = nullptr;
+    bool& (*switch_setting)(ConversionSettings&) = nullptr;
+    std::string& (*text_setting)(ConversionSettings&) = nullptr;
     // Set when the option is given at all (method 7 chooses its own otherwise).
     bool ConversionSettings::*given_flag = nullptr;
     double low = 0;

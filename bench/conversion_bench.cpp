@@ -48,21 +48,21 @@ tsl::Conversion converted(tsl::TSLImage& image, Setup& setup) {
 void quiet_defaults(Setup& setup, int method) {
     tsl::ConversionSettings& s = setup.settings;
     s.quiet = true;
-    s.method = static_cast<tsl::Method>(method);
-    if (s.method == tsl::Method::for_the_eye) {
+    s.reduction.method = static_cast<tsl::Method>(method);
+    if (s.reduction.method == tsl::Method::for_the_eye) {
         // method 7's own field feedback and input dither, as the command line chooses them
-        s.error_type = tsl::ErrorFeedback::other_field;
-        s.dither_type = tsl::DitherType::coloured_random;
-        s.dither_level = 0.5f;
+        s.reduction.error_type = tsl::ErrorFeedback::other_field;
+        s.reduction.dither_type = tsl::DitherType::coloured_random;
+        s.reduction.dither_level = 0.5f;
     }
-    s.pct_table = tsl::builtin_pct;
-    s.dpt_table = tsl::builtin_dpt;
+    s.layout.pct_table = tsl::builtin_pct;
+    s.layout.dpt_table = tsl::builtin_dpt;
 }
 
 std::unique_ptr<tsl::TSLImage> loaded_picture(Setup& setup, int height = 200) {
     const tsl::ConversionSettings& s = setup.settings;
-    auto image = std::make_unique<tsl::TSLImage_std_dual>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, height,
-                                                          s.colour_depth, s.npalettes, s.nskips);
+    auto image = std::make_unique<tsl::TSLImage_std_dual>(TSL5_BENCH_DATA "/coffee.jpg", s.layout.xsize, height,
+                                                          s.layout.colour_depth, s.layout.npalettes, s.layout.nskips);
     if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) || !tsl::sanitise_source(*image, setup.settings, setup.log)) return nullptr;
     return image;
 }
@@ -108,12 +108,12 @@ void convert_one_field(benchmark::State& state, int method, int depth) {
     Setup setup;
     quiet_defaults(setup, method);
     tsl::ConversionSettings& s = setup.settings;
-    s.colour_depth = depth;
-    s.fields = 1;
-    s.lace_type = tsl::InterlaceType::no_unit;
-    s.error_type = tsl::ErrorFeedback::none;
-    auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.xsize, s.ysize,
-                                                         s.colour_depth, s.npalettes, s.nskips);
+    s.layout.colour_depth = depth;
+    s.layout.fields = 1;
+    s.reduction.lace_type = tsl::InterlaceType::no_unit;
+    s.reduction.error_type = tsl::ErrorFeedback::none;
+    auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.layout.xsize, s.layout.ysize,
+                                                         s.layout.colour_depth, s.layout.npalettes, s.layout.nskips);
     if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) || !tsl::sanitise_source(*image, setup.settings, setup.log)) {
         state.SkipWithError("sample picture could not be loaded");
         return;
@@ -141,11 +141,11 @@ void BM_ConvertInMode(benchmark::State& state) {
     Setup setup;
     quiet_defaults(setup, static_cast<int>(state.range(1)));
     tsl::ConversionSettings& s = setup.settings;
-    s.xsize = timing.width;
-    s.npalettes = timing.npalettes;
-    s.nskips = timing.nskips;
-    s.pct_table = timing.pct;
-    s.dpt_table = timing.dpt;
+    s.layout.xsize = timing.width;
+    s.layout.npalettes = timing.npalettes;
+    s.layout.nskips = timing.nskips;
+    s.layout.pct_table = timing.pct;
+    s.layout.dpt_table = timing.dpt;
     std::unique_ptr<tsl::TSLImage> image = loaded_picture(setup, timing.height);
     if (!image) {
         state.SkipWithError("sample picture could not be loaded");

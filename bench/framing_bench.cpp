@@ -22,8 +22,8 @@ tsl::Bitmap twelve_megapixels() {
 void BM_ToneTwelveMegapixels(benchmark::State& state) {
     tsl::Bitmap bitmap = twelve_megapixels();
     tsl::ConversionSettings s;
-    s.brightness = 0.1f, s.contrast = 0.2f, s.saturation = 1.3f, s.gamma = 1.2f;
-    for (auto _ : state) benchmark::DoNotOptimize(tsl::adjust_tone(bitmap.get(), s));
+    s.framing.brightness = 0.1f, s.framing.contrast = 0.2f, s.framing.saturation = 1.3f, s.framing.gamma = 1.2f;
+    for (auto _ : state) benchmark::DoNotOptimize(tsl::adjust_tone(bitmap.get(), s.framing));
 }
 BENCHMARK(BM_ToneTwelveMegapixels)->Unit(benchmark::kMillisecond);
 

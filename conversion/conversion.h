@@ -11,7 +11,7 @@
 
 namespace tsl {
 
-struct ConversionSettings;
+struct ConversionOptions;
 class Log;
 class TSLImage;
 class DitherUnit;
@@ -23,7 +23,7 @@ class DiagnosticUnit;
 class Conversion {
 public:
     // The screen, settings and log must outlive the conversion.
-    Conversion(TSLImage& screen, const ConversionSettings& settings, Log& log);
+    Conversion(TSLImage& screen, const ConversionOptions& settings, Log& log);
     ~Conversion();
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
@@ -67,7 +67,7 @@ public:
     bool write_output(const std::string& path, std::vector<uint8_t>* file_in_memory = nullptr);
 
     TSLImage& screen;
-    const ConversionSettings& settings;
+    const ConversionOptions& settings;
     Log& log;
     int32_t iteration = 0;
     std::unique_ptr<DitherUnit> dither_unit;

@@ -4,7 +4,7 @@
 
 #include "base/allocation.h"
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "base/text_numbers.h"
 #include "conversion/conversion.h"
 #include "conversion/screen_source.h"
@@ -66,7 +66,7 @@ ConversionResult run_stages(Conversion& conversion, int32_t type, const std::str
     return result;
 }
 
-ConversionResult run_conversion(const ConversionSettings& settings, Log& log, const std::string& source_path,
+ConversionResult run_conversion(const ConversionOptions& settings, Log& log, const std::string& source_path,
                                 const std::string& output_path, FileDestination destination) {
     std::unique_ptr<TSLImage> image = create_screen_image(settings, source_path);
     bool known = false;
@@ -100,20 +100,20 @@ int32_t source_type_of(const std::string& source_path, bool& known, Log& log) {
     return 0;
 }
 
-std::unique_ptr<TSLImage> create_screen_image(const ConversionSettings& s, const std::string& source_path) {
+std::unique_ptr<TSLImage> create_screen_image(const ConversionOptions& s, const std::string& source_path) {
     TSLImage* image = nullptr;
-    if (s.fields == 2) {
+    if (s.layout.fields == 2) {
         image = new (std::nothrow)
-            TSLImage_std_dual(source_path, s.xsize, s.ysize, s.colour_depth, s.npalettes, s.nskips);
+            TSLImage_std_dual(source_path, s.layout.xsize, s.layout.ysize, s.layout.colour_depth, s.layout.npalettes, s.layout.nskips);
     } else {
-        image = new (std::nothrow) TSLImage_std_sgl(source_path, s.xsize, s.ysize, s.colour_depth, s.npalettes,
-                                                    s.nskips, s.fieldmode == FieldMode::shared_bitmap);
+        image = new (std::nothrow) TSLImage_std_sgl(source_path, s.layout.xsize, s.layout.ysize, s.layout.colour_depth, s.layout.npalettes,
+                                                    s.layout.nskips, s.layout.fieldmode == FieldMode::shared_bitmap);
     }
     if (image == nullptr) throw AllocationFailure("image class");
     return std::unique_ptr<TSLImage>(image);
 }
 
-ConversionResult convert_picture(const ConversionSettings& settings, Log& log, const std::string& source_path,
+ConversionResult convert_picture(const ConversionOptions& settings, Log& log, const std::string& source_path,
                                  const std::string& output_path, FileDestination destination) {
     try {
         return run_conversion(settings, log, source_path, output_path, destination);

@@ -14,7 +14,7 @@ namespace tsl {
 
 class TSLImage;
 class Log;
-struct ConversionSettings;
+struct ConversionOptions;
 
 enum class ConversionError {
     none,
@@ -48,14 +48,14 @@ enum class FileDestination { to_path, in_memory };
 int32_t source_type_of(const std::string& source_path, bool& known, Log& log);
 
 // The screen image the settings ask for (throws AllocationFailure when it cannot be had).
-std::unique_ptr<TSLImage> create_screen_image(const ConversionSettings& settings, const std::string& source_path);
+std::unique_ptr<TSLImage> create_screen_image(const ConversionOptions& settings, const std::string& source_path);
 
 // Runs one conversion of `source_path` (a picture file or a test card's
 // name). The file goes to `output_path`, or stays in the result (the
 // messages name `output_path` all the same). Diagnostics, when the settings
 // ask for them, write their pictures in the current folder. Opens the image
 // library when it is not open, and leaves it open.
-ConversionResult convert_picture(const ConversionSettings& settings, Log& log, const std::string& source_path,
+ConversionResult convert_picture(const ConversionOptions& settings, Log& log, const std::string& source_path,
                                  const std::string& output_path, FileDestination destination);
 
 }  // namespace tsl

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "conversion/conversion.h"
 #include "diag/diagnostic_unit.h"
 #include "image/tslimage.h"
@@ -127,7 +127,7 @@ void Conversion::build_diagnostic_units() {
 
 void Conversion::run_measure(DiagnosticUnit& measure) {
     image_io();
-    const ScreenColours colours(screen, settings.pct_table);
+    const ScreenColours colours(screen, settings.layout.pct_table);
     if (!colours.usable()) return;
     FIBITMAP* bitmap = screen.work_bitmap.get();
     measure.clear();
@@ -142,7 +142,7 @@ void Conversion::run_measure(DiagnosticUnit& measure) {
 
 void Conversion::draw_field_diagnostic(int field) {
     image_io();
-    const ScreenColours colours(screen, settings.pct_table);
+    const ScreenColours colours(screen, settings.layout.pct_table);
     if (!colours.usable()) return;
     const PixelWriter writer(screen.work_bitmap.get());
     for_measured_pixels(screen, [&](int x, int y) { set_pixel(writer, x, y, colours.field(field, x, y)); });
@@ -150,7 +150,7 @@ void Conversion::draw_field_diagnostic(int field) {
 
 void Conversion::draw_final_diagnostic() {
     image_io();
-    const ScreenColours colours(screen, settings.pct_table);
+    const ScreenColours colours(screen, settings.layout.pct_table);
     if (!colours.usable()) return;
     const PixelWriter writer(screen.work_bitmap.get());
     for_measured_pixels(screen, [&](int x, int y) { set_pixel(writer, x, y, colours.displayed(x, y)); });

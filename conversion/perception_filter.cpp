@@ -3,7 +3,7 @@
 // the diagnostics.
 
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "conversion/conversion.h"
 #include "image/perception_mask.h"
 #include "image/tslimage.h"
@@ -13,12 +13,12 @@ namespace tsl {
 
 namespace {
 
-void build_internal_mask(TSLImage& screen, const ConversionSettings& s, Log& log) {
+void build_internal_mask(TSLImage& screen, const ConversionOptions& s, Log& log) {
     if (log.verbose()) log.line("generating internal perception filter mask...");
     internal_mask(screen.source_rgb(), screen.xsize, screen.ysize, screen.pfm_mask.get());
     if (!screen.work_bitmap) return;
-    draw_mask_preview(screen.work_bitmap.get(), screen.pfm_mask.get(), screen.xsize, screen.ysize, s.pfm_gamma,
-                      s.pfm_influence);
+    draw_mask_preview(screen.work_bitmap.get(), screen.pfm_mask.get(), screen.xsize, screen.ysize, s.reduction.pfm_gamma,
+                      s.reduction.pfm_influence);
     if (s.diagnostics) image_io().save_png(screen.work_bitmap.get(), "pcfmask.png");
 }
 
@@ -27,7 +27,7 @@ void build_internal_mask(TSLImage& screen, const ConversionSettings& s, Log& log
 void Conversion::create_perception_filter() {
     screen.pfm_mask.reset(new uint8_t[static_cast<size_t>(screen.xsize) * screen.ysize]());
     image_io();
-    const std::string& path = settings.pfm_source;
+    const std::string& path = settings.reduction.pfm_source;
     if (path.empty()) {
         build_internal_mask(screen, settings, log);
         return;

@@ -9,7 +9,7 @@
 
 #include "base/allocation.h"
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "conversion/conversion.h"
 #include "diag/diagnostic_unit.h"
 #include "image/planar.h"
@@ -36,7 +36,7 @@ bool direct_sampling_method(Method method) {
 }
 }  // namespace
 
-Conversion::Conversion(TSLImage& screen, const ConversionSettings& settings, Log& log)
+Conversion::Conversion(TSLImage& screen, const ConversionOptions& settings, Log& log)
     : screen(screen), settings(settings), log(log) {}
 
 Conversion::~Conversion() {
@@ -48,16 +48,16 @@ Conversion::~Conversion() {
 }
 
 bool Conversion::generate() {
-    const ConversionSettings& s = settings;
-    if (s.pct_table == nullptr) return true;
+    const ConversionOptions& s = settings;
+    if (s.layout.pct_table == nullptr) return true;
     image_io();
     // The work bitmap takes the mask's preview and the diagnostic pictures;
     // without either, no one would ever draw into it, and a fresh process
     // would pay for clearing its pages all the same.
-    if (weights_pixels(s.method) || s.diagnostics) {
+    if (weights_pixels(s.reduction.method) || s.diagnostics) {
         screen.work_bitmap.reset(FreeImage_Allocate(screen.xsize, screen.ysize, 24, 0, 0, 0));
     }
-    if (weights_pixels(s.method)) {
+    if (weights_pixels(s.reduction.method)) {
         if (log.verbose()) log.line("creating perception filter...");
         create_perception_filter();
     }
@@ -67,7 +67,7 @@ bool Conversion::generate() {
 }
 
 bool Conversion::convert() {
-    const ConversionSettings& s = settings;
+    const ConversionOptions& s = settings;
     const size_t pixels = static_cast<size_t>(screen.xsize) * screen.ysize;
     for (int f = 0; f < screen.field_count; ++f) {
         screen.chunkybuffer[f].reset(allocate_buffer<uint8_t>(pixels, "chunky buffer"));
@@ -77,22 +77,22 @@ bool Conversion::convert() {
         reduce_fields_side_by_side();
         ++iteration;
     }
-    for (int i = iteration; i < s.error_iters; ++i) {
-        if (log.verbose() && s.error_iters > 1) log.say("error iteration %d... \n", i);
-        if (error_unit) error_unit->set_iteration(static_cast<int16_t>(i), static_cast<int16_t>(s.error_iters));
+    for (int i = iteration; i < s.reduction.error_iters; ++i) {
+        if (log.verbose() && s.reduction.error_iters > 1) log.say("error iteration %d... \n", i);
+        if (error_unit) error_unit->set_iteration(static_cast<int16_t>(i), static_cast<int16_t>(s.reduction.error_iters));
         for (int f = 0; f < screen.field_count; ++f) {
             if (error_unit) {
                 error_unit->begin_field(static_cast<int16_t>(f));
                 if (log.verbose()) log.say("field error magnitude: %.4f\n", error_unit->magnitude);
             }
             const double fields_done = static_cast<double>(i * screen.field_count + f);
-            const double fields_in_all = static_cast<double>(s.error_iters * screen.field_count);
+            const double fields_in_all = static_cast<double>(s.reduction.error_iters * screen.field_count);
             const Log::Stage this_field(log, fields_done / fields_in_all, (fields_done + 1) / fields_in_all);
             reduce_field(screen.chunkybuffer[f].get(), screen.palettebuffer[f].get(), f);
             if (log.stop_requested()) return false;
-            log.progress(static_cast<double>(i * screen.field_count + f + 1) / (s.error_iters * screen.field_count));
+            log.progress(static_cast<double>(i * screen.field_count + f + 1) / (s.reduction.error_iters * screen.field_count));
         }
-        if (s.method == Method::for_the_eye && i == s.error_iters - 1) search_for_the_eye();
+        if (s.reduction.method == Method::for_the_eye && i == s.reduction.error_iters - 1) search_for_the_eye();
         if (s.diagnostics) run_diagnostics();
         ++iteration;
     }
@@ -101,7 +101,7 @@ bool Conversion::convert() {
         encode_planar_field(screen, f);
     }
     for (auto& chunky : screen.chunkybuffer) chunky.reset();
-    const bool shared_bitmap = s.fieldmode == FieldMode::shared_bitmap;
+    const bool shared_bitmap = s.layout.fieldmode == FieldMode::shared_bitmap;
     if (log.verbose()) {
         log.say(shared_bitmap ? "swizzling shared bitmap (dual palette) fields from single high bitdepth palette... "
                               : "swizzling palette fields... ");
@@ -113,13 +113,13 @@ bool Conversion::convert() {
 // Method 7's last step, before the last iteration's diagnostics so that they
 // show the finished screen.
 void Conversion::search_for_the_eye() {
-    const ConversionSettings& s = settings;
+    const ConversionOptions& s = settings;
     if (log.verbose()) log.line("searching pixels and palettes for the eye...");
     EyeSearchSettings search;
-    search.pct = s.pct_table;
-    search.dpt = s.dpt_table;
-    search.shared_bitmap = s.fieldmode == FieldMode::shared_bitmap;
-    search.samples_per_degree = s.samples_per_degree;
+    search.pct = s.layout.pct_table;
+    search.dpt = s.layout.dpt_table;
+    search.shared_bitmap = s.layout.fieldmode == FieldMode::shared_bitmap;
+    search.samples_per_degree = s.reduction.samples_per_degree;
     const EyeSearchReport report = tsl::search_for_the_eye(screen, search);
     if (log.verbose()) {
         log.say("eye error %.1f -> %.1f: %d pixel passes, %lld pixel changes, %lld entry moves\n", report.first_cost,
@@ -129,9 +129,9 @@ void Conversion::search_for_the_eye() {
 }
 
 bool Conversion::fields_are_independent() const {
-    const ConversionSettings& s = settings;
-    return screen.field_count == 2 && s.error_iters == 1 && s.error_type != ErrorFeedback::other_field && !s.diagnostics && !log.verbose() &&
-           direct_sampling_method(s.method);
+    const ConversionOptions& s = settings;
+    return screen.field_count == 2 && s.reduction.error_iters == 1 && s.reduction.error_type != ErrorFeedback::other_field && !s.diagnostics && !log.verbose() &&
+           direct_sampling_method(s.reduction.method);
 }
 
 // The second field gets units of its own, made here before the threads
@@ -155,7 +155,7 @@ void Conversion::reduce_fields_side_by_side() {
     }
 
     auto reduce_second = [&] {
-        second_reduce->reduce(screen.chunkybuffer[1].get(), screen.palettebuffer[1].get(), settings.pct_table, settings.dpt_table);
+        second_reduce->reduce(screen.chunkybuffer[1].get(), screen.palettebuffer[1].get(), settings.layout.pct_table, settings.layout.dpt_table);
     };
     std::thread second;
     try {
@@ -182,11 +182,11 @@ void Conversion::reduce_field(uint8_t* chunky, uint16_t* palette, int field) {
     create_interlace_unit(field);
     create_dither_unit(field);
     create_reduce_unit(field);
-    reduce_unit->reduce(chunky, palette, settings.pct_table, settings.dpt_table);
+    reduce_unit->reduce(chunky, palette, settings.layout.pct_table, settings.layout.dpt_table);
 }
 
 bool Conversion::write_output(const std::string& path, std::vector<uint8_t>* file_in_memory) {
-    return write_picture(screen, settings.storage, settings.fieldmode == FieldMode::shared_bitmap, path, file_in_memory, log);
+    return write_picture(screen, settings.output.storage, settings.layout.fieldmode == FieldMode::shared_bitmap, path, file_in_memory, log);
 }
 
 }  // namespace tsl

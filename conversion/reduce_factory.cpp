@@ -1,7 +1,7 @@
 // The conversion's operation that makes the reduction unit for one field
 // from the method setting.
 
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "conversion/conversion.h"
 #include "image/tslimage.h"
 #include "reduce/bin_balancer.h"
@@ -13,7 +13,7 @@ namespace tsl {
 
 std::unique_ptr<ReduceUnit> Conversion::new_reduce_unit(int field) {
     const ReductionInputs inputs{settings, log, interlace_unit.get(), dither_unit.get(), error_unit.get(), iteration};
-    switch (settings.method) {
+    switch (settings.reduction.method) {
         case Method::scan_subdivision: return std::make_unique<ReduceUnit_1_SCAN_SUBDIVISION>(screen, inputs, field);
         case Method::random_sampling: return std::make_unique<ReduceUnit_2_LCG>(screen, inputs, field);
         case Method::bin_balancer:

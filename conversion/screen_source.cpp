@@ -1,5 +1,6 @@
 #include "conversion/screen_source.h"
 
+#include "base/conversion_options.h"
 #include "image/tslimage.h"
 #include "source/source_intake.h"
 
@@ -12,8 +13,8 @@ bool load_source(TSLImage& screen, int32_t type, Log& log) {
     return true;
 }
 
-bool sanitise_source(TSLImage& screen, const ConversionSettings& settings, Log& log) {
-    return sanitise_picture(screen.source_bitmap, screen.xsize, screen.ysize, settings, log);
+bool sanitise_source(TSLImage& screen, const ConversionOptions& settings, Log& log) {
+    return sanitise_picture(screen.source_bitmap, screen.xsize, screen.ysize, settings.framing, log);
 }
 
 }  // namespace tsl

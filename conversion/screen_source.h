@@ -6,7 +6,7 @@
 
 namespace tsl {
 
-struct ConversionSettings;
+struct ConversionOptions;
 class Log;
 class TSLImage;
 
@@ -14,6 +14,6 @@ class TSLImage;
 bool load_source(TSLImage& screen, int32_t type, Log& log);
 
 // Brings the source bitmap to 24 bits at the screen's size, framed and toned as the settings say.
-bool sanitise_source(TSLImage& screen, const ConversionSettings& settings, Log& log);
+bool sanitise_source(TSLImage& screen, const ConversionOptions& settings, Log& log);
 
 }  // namespace tsl

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "conversion/conversion.h"
 #include "image/tslimage.h"
 #include "units/dither_unit.h"
@@ -68,38 +68,38 @@ const SpatialKind spatial_kinds[] = {
 }  // namespace
 
 std::unique_ptr<InterlaceUnit> Conversion::new_interlace_unit(int field) const {
-    return make_interlace_unit(settings.lace_type, static_cast<int16_t>(field),
+    return make_interlace_unit(settings.reduction.lace_type, static_cast<int16_t>(field),
                                static_cast<int16_t>(screen.depth), static_cast<int16_t>(screen.field_count));
 }
 
 std::unique_ptr<DitherUnit> Conversion::new_dither_unit(int field) const {
-    return make_dither_unit(settings.dither_type, static_cast<int16_t>(field),
-                            static_cast<int16_t>(screen.field_count), static_cast<int16_t>(screen.depth), settings.dither_level);
+    return make_dither_unit(settings.reduction.dither_type, static_cast<int16_t>(field),
+                            static_cast<int16_t>(screen.field_count), static_cast<int16_t>(screen.depth), settings.reduction.dither_level);
 }
 
 std::unique_ptr<ErrorUnit> Conversion::new_error_unit(bool announce) const {
-    const ConversionSettings& s = settings;
+    const ConversionOptions& s = settings;
     const bool verbose = announce && log.verbose();
-    const double percent = 100.0f * s.error_level;
+    const double percent = 100.0f * s.reduction.error_level;
     const auto count = static_cast<int16_t>(screen.field_count);
     const auto width = static_cast<int16_t>(screen.xsize);
     const auto height = static_cast<int16_t>(screen.ysize);
-    if (s.error_type == ErrorFeedback::other_field) {
+    if (s.reduction.error_type == ErrorFeedback::other_field) {
         if (verbose) {
             log.say("using FIELD error feedback unit with %.2f%% feedback level, %d iterations...\n", percent,
-                        s.error_iters);
+                        s.reduction.error_iters);
         }
-        return std::make_unique<ErrorUnit_FIELD>(count, width, height, s.error_level);
+        return std::make_unique<ErrorUnit_FIELD>(count, width, height, s.reduction.error_level);
     }
-    if (s.error_type == ErrorFeedback::neighbours) {
+    if (s.reduction.error_type == ErrorFeedback::neighbours) {
         // in the order of SpatialKernel
-        auto kind = static_cast<uint32_t>(s.spatialerr_type);
+        auto kind = static_cast<uint32_t>(s.reduction.spatialerr_type);
         if (kind >= std::size(spatial_kinds)) kind = 0;
         if (verbose) {
             log.say("using SPATIAL [%s] error feedback with %.2f%% feedback level...\n", spatial_kinds[kind].name,
                         percent);
         }
-        return spatial_kinds[kind].make(count, width, height, s.error_level);
+        return spatial_kinds[kind].make(count, width, height, s.reduction.error_level);
     }
     if (verbose) log.say("error feedback disabled...\n");
     return nullptr;

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tsl::ParseOutcome stop = tsl::parse_arguments(static_cast<int>(argv.size()), argv.data(), s, log);
     if (!stop) {
         if (s.tasks.empty()) __builtin_trap();
-        if (s.fields == 1 && s.lace_type != tsl::InterlaceType::no_unit) __builtin_trap();
-        if (s.error_type != tsl::ErrorFeedback::other_field && s.error_iters != 1) __builtin_trap();
+        if (s.layout.fields == 1 && s.reduction.lace_type != tsl::InterlaceType::no_unit) __builtin_trap();
+        if (s.reduction.error_type != tsl::ErrorFeedback::other_field && s.reduction.error_iters != 1) __builtin_trap();
     } else if (stop->status != 1) {
         __builtin_trap();
     }

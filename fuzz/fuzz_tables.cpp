@@ -13,18 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tsl::fuzz::InputBytes input(data, size);
     tsl::ConversionSettings s;
     const bool dpt = input.byte() & 1;
-    s.xsize = input.in_range(2, 700);
-    s.ysize = input.in_range(2, 300);
+    s.layout.xsize = input.in_range(2, 700);
+    s.layout.ysize = input.in_range(2, 300);
     s.verbose = input.byte() & 1;
     std::istringstream text(std::string(reinterpret_cast<const char*>(input.rest()), input.remaining()));
     if (dpt) {
-        s.pct_table = tsl::builtin_pct;
+        s.layout.pct_table = tsl::builtin_pct;
         (void)tsl::read_dpt_rows(s, text);
     } else {
-        if (!tsl::read_pct_rows(s, text) && s.pct_table != nullptr) {
+        if (!tsl::read_pct_rows(s, text) && s.layout.pct_table != nullptr) {
             // a table that was accepted holds selectors of its palettes only
-            for (int i = 0; i < s.xsize * 16; ++i) {
-                if (s.pct_table[i] >= s.npalettes || s.pct_table[i] < -s.npalettes) __builtin_trap();
+            for (int i = 0; i < s.layout.xsize * 16; ++i) {
+                if (s.layout.pct_table[i] >= s.layout.npalettes || s.layout.pct_table[i] < -s.layout.npalettes) __builtin_trap();
             }
         }
     }

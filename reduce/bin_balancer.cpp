@@ -7,7 +7,7 @@
 
 #include "base/allocation.h"
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "units/error_unit.h"
 
 namespace tsl {
@@ -222,9 +222,9 @@ void ReduceUnit_3_BIN_BALANCER::bins_to_palette() {
 }
 
 void ReduceUnit_3_BIN_BALANCER::remap_pixels() {
-    const ConversionSettings& s = settings;
+    const ConversionOptions& s = settings;
     const bool later_field_pass = field != 0 || iteration != 0;
-    if (s.error_type == ErrorFeedback::other_field && s.error_iters > 1 && later_field_pass) {
+    if (s.reduction.error_type == ErrorFeedback::other_field && s.reduction.error_iters > 1 && later_field_pass) {
         remap_preassigned();
         return;
     }

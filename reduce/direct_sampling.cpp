@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "units/error_unit.h"
 
 namespace tsl {

@@ -5,7 +5,7 @@
 
 #include "base/allocation.h"
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "image/perception_mask.h"
 #include "units/error_unit.h"
 
@@ -25,8 +25,8 @@ void ReduceUnit_INDIRECT_ANALYTICAL::prepare_pixels() {
     std::fill(link_count.get(), link_count.get() + pixel_count, int16_t{0});
     std::fill(wanted.get(), wanted.get() + pixel_count, ChannelColour{0, 0, 0});
     std::fill(dithered.get(), dithered.get() + pixel_count, ChannelColour{0, 0, 0});
-    const ConversionSettings& s = settings;
-    const std::array<float, 256> weights = perception_weights(s.pfm_gamma, s.pfm_influence);
+    const ConversionOptions& s = settings;
+    const std::array<float, 256> weights = perception_weights(s.reduction.pfm_gamma, s.reduction.pfm_influence);
     for (uint32_t i = 0; i < pixel_count; ++i) {
         // without a mask (it is made for every method that uses this base) every pixel weighs alike
         float_mask[i] = weights[pfm_mask != nullptr ? pfm_mask[i] : 255];

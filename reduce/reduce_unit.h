@@ -15,7 +15,7 @@
 
 namespace tsl {
 
-struct ConversionSettings;
+struct ConversionOptions;
 class Log;
 class TSLImage;
 class InterlaceUnit;
@@ -26,7 +26,7 @@ class ErrorUnit;
 // and log, the units of this field pass (any may be missing) and the
 // error-feedback iteration.
 struct ReductionInputs {
-    const ConversionSettings& settings;
+    const ConversionOptions& settings;
     Log& log;
     InterlaceUnit* interlace_unit;
     DitherUnit* dither_unit;
@@ -88,7 +88,7 @@ public:
 
     TSLImage* image;
     // The conversion's settings and log.
-    const ConversionSettings& settings;
+    const ConversionOptions& settings;
     Log& log;
     const uint8_t* source_rgb;  // top-down RGB bytes of the sanitised source
     const uint8_t* pfm_mask;

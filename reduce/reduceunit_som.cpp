@@ -8,7 +8,7 @@
 
 #include "base/allocation.h"
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 
 namespace tsl {
 
@@ -75,21 +75,21 @@ void ReduceUnit_5_SOM::neighbourhood_for(double radius, float* table) {
 }
 
 void ReduceUnit_5_SOM::train() {
-    const ConversionSettings& s = settings;
+    const ConversionOptions& s = settings;
     const uint32_t count = pixel_count;
     // the breadth is at most 1 (the command line sees to it); never present more pixels than there are
     const auto presented =
-        std::min(count, static_cast<uint32_t>(std::floor(double(count) * std::max(0.0, double(s.nn_breadth)))));
+        std::min(count, static_cast<uint32_t>(std::floor(double(count) * std::max(0.0, double(s.reduction.nn_breadth)))));
     std::vector<uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     shuffle_generator().seed(seed_generator());
-    const int iterations = 1 << s.nn_depth;
+    const int iterations = 1 << s.reduction.nn_depth;
     for (int i = 0; i < iterations; ++i) {
         if (log.stop_requested()) break;  // the conversion is abandoned: its result is not used
         log.stage_progress(static_cast<double>(i) / iterations);
         for (uint32_t k = 1; k < count; ++k) std::swap(order[k], order[random_below(k + 1)]);
         const double t = static_cast<double>(i) / iterations;
-        const double alpha = 0.5 * double(s.nn_rate) * std::exp(-1.5 * t);
+        const double alpha = 0.5 * double(s.reduction.nn_rate) * std::exp(-1.5 * t);
         const double radius = 10.0 * std::exp(-5.0 * t);
         neighbourhood_for(radius, neighbourhood);
         if (i % progress_interval == 0) print_progress(i, iterations, radius, alpha);

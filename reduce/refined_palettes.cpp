@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "image/perception_mask.h"
 #include "image/tslimage.h"
 #include "units/error_unit.h"
@@ -29,8 +29,8 @@ void ReduceUnit_7_REFINED::sample_wanted_colours() {
     const size_t pixels = static_cast<size_t>(width) * height;
     wanted_.assign(pixels, ChannelColour{0, 0, 0});
     weight_.assign(pixels, 0.0f);
-    const ConversionSettings& s = settings;
-    const std::array<float, 256> weights = perception_weights(s.pfm_gamma, s.pfm_influence);
+    const ConversionOptions& s = settings;
+    const std::array<float, 256> weights = perception_weights(s.reduction.pfm_gamma, s.reduction.pfm_influence);
     for (int16_t y = 1; y < height; ++y) {
         for (int16_t x = 0; x < width; ++x) {
             const size_t pixel = static_cast<size_t>(y) * width + x;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/settings.h"
+#include "base/conversion_options.h"
 
 namespace tsl {
 
@@ -64,27 +64,27 @@ Bitmap fill(FIBITMAP* source, int32_t width, int32_t height) {
 
 }  // namespace
 
-Bitmap crop_source(FIBITMAP* source, const ConversionSettings& s, bool& fits) {
+Bitmap crop_source(FIBITMAP* source, const Framing& framing, bool& fits) {
     fits = true;
-    if (!s.crop_given) return nullptr;
+    if (!framing.crop_given) return nullptr;
     const auto width = static_cast<int64_t>(FreeImage_GetWidth(source));
     const auto height = static_cast<int64_t>(FreeImage_GetHeight(source));
-    fits = int64_t{s.crop_x} + s.crop_width <= width && int64_t{s.crop_y} + s.crop_height <= height;
+    fits = int64_t{framing.crop_x} + framing.crop_width <= width && int64_t{framing.crop_y} + framing.crop_height <= height;
     if (!fits) return nullptr;
-    return copy_rectangle(source, s.crop_x, s.crop_y, s.crop_width, s.crop_height);
+    return copy_rectangle(source, framing.crop_x, framing.crop_y, framing.crop_width, framing.crop_height);
 }
 
-bool adjust_tone(FIBITMAP* source, const ConversionSettings& s) {
-    const bool neutral_levels = s.brightness == 0.0f && s.contrast == 0.0f && s.gamma == 1.0f;
-    if (neutral_levels && s.saturation == 1.0f) return false;
+bool adjust_tone(FIBITMAP* source, const Framing& framing) {
+    const bool neutral_levels = framing.brightness == 0.0f && framing.contrast == 0.0f && framing.gamma == 1.0f;
+    if (neutral_levels && framing.saturation == 1.0f) return false;
     // gamma, then contrast around mid grey, then brightness: per channel
     double level[256];
     for (int v = 0; v < 256; ++v) {
-        const double gamma_corrected = std::pow(v / 255.0, 1.0 / static_cast<double>(s.gamma));
-        level[v] = (gamma_corrected - 0.5) * (1.0 + static_cast<double>(s.contrast)) + 0.5 +
-                   static_cast<double>(s.brightness);
+        const double gamma_corrected = std::pow(v / 255.0, 1.0 / static_cast<double>(framing.gamma));
+        level[v] = (gamma_corrected - 0.5) * (1.0 + static_cast<double>(framing.contrast)) + 0.5 +
+                   static_cast<double>(framing.brightness);
     }
-    const double saturation = s.saturation;
+    const double saturation = framing.saturation;
     const unsigned width = FreeImage_GetWidth(source);
     const unsigned height = FreeImage_GetHeight(source);
     for (unsigned y = 0; y < height; ++y) {

@@ -11,17 +11,17 @@
 
 namespace tsl {
 
-struct ConversionSettings;
+struct Framing;
 
 
 // The crop of a 24-bit bitmap, or nothing with `fits` false when the
 // rectangle does not lie inside the picture. Without a crop: nothing, `fits`
 // true (the bitmap stays as it is).
-Bitmap crop_source(FIBITMAP* source, const ConversionSettings& s, bool& fits);
+Bitmap crop_source(FIBITMAP* source, const Framing& framing, bool& fits);
 
 // Brightness, contrast, saturation and gamma applied in place to a 24-bit
 // bitmap; false when all are at their neutral values (nothing done).
-bool adjust_tone(FIBITMAP* source, const ConversionSettings& s);
+bool adjust_tone(FIBITMAP* source, const Framing& framing);
 
 // The 24-bit bitmap brought to width x height as `mode` says; nothing when
 // the library fails.

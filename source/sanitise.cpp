@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "base/log.h"
-#include "base/settings.h"
+#include "base/conversion_options.h"
 #include "source/deep_pixels.h"
 #include "source/framing.h"
 #include "source/image_io.h"
@@ -55,29 +55,29 @@ bool bring_to_screen_size(Bitmap& picture, int32_t xsize, int32_t ysize, Fit fit
 }
 
 // The crop and tone the settings ask for, on the 24-bit picture.
-bool frame_and_tone(Bitmap& picture, const ConversionSettings& s, Log& log) {
+bool frame_and_tone(Bitmap& picture, const Framing& framing, Log& log) {
     bool fits = true;
-    Bitmap cropped = crop_source(picture.get(), s, fits);
+    Bitmap cropped = crop_source(picture.get(), framing, fits);
     if (!fits) {
-        log.say("error - crop %dx%d+%d+%d lies outside the %u x %u picture\n", s.crop_width, s.crop_height,
-                    s.crop_x, s.crop_y, FreeImage_GetWidth(picture.get()), FreeImage_GetHeight(picture.get()));
+        log.say("error - crop %dx%d+%d+%d lies outside the %u x %u picture\n", framing.crop_width, framing.crop_height,
+                    framing.crop_x, framing.crop_y, FreeImage_GetWidth(picture.get()), FreeImage_GetHeight(picture.get()));
         return false;
     }
-    if (s.crop_given) {
+    if (framing.crop_given) {
         if (!cropped) return false;
         picture = std::move(cropped);
     }
-    adjust_tone(picture.get(), s);
+    adjust_tone(picture.get(), framing);
     return true;
 }
 
 }  // namespace
 
-bool sanitise_picture(Bitmap& picture, int32_t xsize, int32_t ysize, const ConversionSettings& s, Log& log) {
+bool sanitise_picture(Bitmap& picture, int32_t xsize, int32_t ysize, const Framing& framing, Log& log) {
     if (!picture) return false;
     image_io();
-    return bring_to_24_bits(picture, log) && frame_and_tone(picture, s, log) &&
-           bring_to_screen_size(picture, xsize, ysize, s.fit_mode, log);
+    return bring_to_24_bits(picture, log) && frame_and_tone(picture, framing, log) &&
+           bring_to_screen_size(picture, xsize, ysize, framing.fit_mode, log);
 }
 
 bool write_reference_png(FIBITMAP* picture, const std::string& path) {

@@ -9,7 +9,7 @@
 
 namespace tsl {
 
-struct ConversionSettings;
+struct Framing;
 class Log;
 
 // What a test card is made for: the screen's native depth and field count.
@@ -34,9 +34,9 @@ int32_t named_file_type(const std::string& path);
 // named type, else any format the library reads (source_detected); -1 when none.
 int32_t picture_file_type(const std::string& path);
 
-// Brings the picture to 24 bits per pixel, crops and tones it as the
-// settings say, and brings it to xsize x ysize as their fit mode says.
-bool sanitise_picture(Bitmap& picture, int32_t xsize, int32_t ysize, const ConversionSettings& settings, Log& log);
+// Brings the picture to 24 bits per pixel, crops and tones it as `framing`
+// says, and brings it to xsize x ysize as its fit mode says.
+bool sanitise_picture(Bitmap& picture, int32_t xsize, int32_t ysize, const Framing& framing, Log& log);
 
 // Saves the sanitised source as a PNG.
 bool write_reference_png(FIBITMAP* picture, const std::string& path);

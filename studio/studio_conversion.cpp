@@ -269,8 +269,8 @@ Reply Studio::convert(const ConversionRequest& request) {
     if (superseded(request.page, request.sequence)) return error_reply(409, "superseded by a newer request");
     if (!converted.ok()) return error_reply(422, converted.message);
 
-    const DisplaySetup setup{settings.pct_table, PictureLayout{settings.npalettes, settings.nskips, settings.xsize, 0},
-                             settings.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};
+    const DisplaySetup setup{settings.layout.pct_table, PictureLayout{settings.layout.npalettes, settings.layout.nskips, settings.layout.xsize, 0},
+                             settings.layout.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};
     const std::optional<StoredPicture> picture = read_picture(converted.file, setup.layout, error);
     if (!picture) return error_reply(500, "the converted file does not read back: " + error);
     const int width = picture->width, height = picture->height;
@@ -282,7 +282,7 @@ Reply Studio::convert(const ConversionRequest& request) {
     const nlohmann::json figures = {{"file_bytes", converted.file.size()}, {"milliseconds", milliseconds}};
     if (!request.page.empty()) {
         auto kept = std::make_shared<const Measured>(
-            Measured{request.sequence, *picture, setup, std::move(converted.source_rgb), settings.samples_per_degree});
+            Measured{request.sequence, *picture, setup, std::move(converted.source_rgb), settings.reduction.samples_per_degree});
         const std::lock_guard<std::mutex> hold(lock_);
         newest_result_[request.page] = std::move(kept);
         if (newest_result_.size() > 100) newest_result_.erase(newest_result_.begin());  // pages come and go

@@ -17,7 +17,7 @@ ParseOutcome read_dpt_cells(ConversionSettings& s, std::istream& in, int32_t& en
         if (row.empty()) continue;
         if (row.size() > max_dpt_cells) return fatal_input_error("error - invalid number of columns in DPT file!\n");
         for (const std::string& cell : row) {
-            if (entries >= s.xsize) return fatal_input_error("error - invalid number of entries in DPT file!\n");
+            if (entries >= s.layout.xsize) return fatal_input_error("error - invalid number of entries in DPT file!\n");
             s.dpt_storage[static_cast<size_t>(entries++)] = mask_cell_value(cell);
         }
     }
@@ -28,12 +28,12 @@ ParseOutcome read_dpt_cells(ConversionSettings& s, std::istream& in, int32_t& en
 
 ParseOutcome read_dpt(ConversionSettings& s) {
     if (const LineTiming* timing = find_line_timing(s.timing)) {
-        s.dpt_table = timing->dpt;
+        s.layout.dpt_table = timing->dpt;
         return std::nullopt;
     }
     if (s.dpt_source.empty()) {
-        if (s.pct_table == builtin_pct) {
-            s.dpt_table = builtin_dpt;
+        if (s.layout.pct_table == builtin_pct) {
+            s.layout.dpt_table = builtin_dpt;
         } else {
             std::printf(
                 "warning - no DPT specified - if image displays vertical bands you may need to mask colours under "
@@ -48,15 +48,15 @@ ParseOutcome read_dpt(ConversionSettings& s) {
 }
 
 ParseOutcome read_dpt_rows(ConversionSettings& s, std::istream& in) {
-    s.dpt_storage.reset(new uint16_t[static_cast<size_t>(s.xsize)]());
-    s.dpt_table = s.dpt_storage.get();
+    s.dpt_storage.reset(new uint16_t[static_cast<size_t>(s.layout.xsize)]());
+    s.layout.dpt_table = s.dpt_storage.get();
     int32_t entries = 0;
     if (in) {
         if (ParseOutcome stop = read_dpt_cells(s, in, entries)) return stop;
     }
-    if (entries != s.xsize) {
+    if (entries != s.layout.xsize) {
         return fatal_input_error("error - too few entries (%d) in DPT file! should correspond to display width (%d).\n",
-                                 entries, s.xsize);
+                                 entries, s.layout.xsize);
     }
     if (s.verbose) std::printf("%d entries read from CSV\n", entries);
     return std::nullopt;

@@ -10,13 +10,13 @@ namespace tsl {
 namespace {
 
 void allocate_pct(ConversionSettings& s) {
-    s.pct_storage.reset(new int8_t[static_cast<size_t>(s.xsize) * colour_registers]());
-    s.pct_table = s.pct_storage.get();
+    s.pct_storage.reset(new int8_t[static_cast<size_t>(s.layout.xsize) * colour_registers]());
+    s.layout.pct_table = s.pct_storage.get();
 }
 
 struct ProfileField {
     const char* name;
-    int32_t ConversionSettings::*setting;
+    int32_t ScreenLayout::*setting;
     int32_t low;
     int32_t high;
 };
@@ -26,23 +26,23 @@ constexpr int profile_cells = 5;
 // The profile row: width, ncolours, npalettes, nskips, firstline, each read,
 // tested, stored and printed in turn. A new width replaces the table.
 ParseOutcome apply_profile_row(ConversionSettings& s, const CsvRow& row, int32_t& row_limit) {
-    using S = ConversionSettings;
+    using L = ScreenLayout;
     static const ProfileField fields[profile_cells] = {
-        {"width", &S::xsize, 16, 2048},      {"ncolours", &S::ncolours, 3, 256}, {"npalettes", &S::npalettes, 1, 8},
-        {"nskips", &S::nskips, 0, 0},        {"firstline", &S::firstline, 0, 511},
+        {"width", &L::xsize, 16, 2048},      {"ncolours", &L::ncolours, 3, 256}, {"npalettes", &L::npalettes, 1, 8},
+        {"nskips", &L::nskips, 0, 0},        {"firstline", &L::firstline, 0, 511},
     };
     std::printf("reading custom profile: ");
     for (int i = 0; i < profile_cells; ++i) {
         const ProfileField& field = fields[i];
         // nskips is bounded by the palette count of this very row
-        const int64_t high = field.setting == &S::nskips ? int64_t{s.npalettes} * s.ysize - 1 : field.high;
+        const int64_t high = field.setting == &L::nskips ? int64_t{s.layout.npalettes} * s.layout.ysize - 1 : field.high;
         const int32_t value = decimal_cell_value(row[static_cast<size_t>(i)]);
         if (value < field.low || value > high) {
             return fatal_input_error("error - invalid <%s> field (%d) in profile row of PCT CSV file!\n", field.name,
                                      value);
         }
-        s.*field.setting = value;
-        if (field.setting == &S::xsize) {
+        s.layout.*field.setting = value;
+        if (field.setting == &L::xsize) {
             allocate_pct(s);
             row_limit = value;
         }
@@ -55,9 +55,9 @@ ParseOutcome store_data_row(ConversionSettings& s, const CsvRow& row, int32_t co
     int8_t* table_row = s.pct_storage.get() + static_cast<size_t>(column) * colour_registers;
     for (size_t k = 0; k < row.size(); ++k) {
         const int32_t selector = decimal_cell_value(row[k]);
-        if (selector >= s.npalettes || selector < -s.npalettes) {
+        if (selector >= s.layout.npalettes || selector < -s.layout.npalettes) {
             return fatal_input_error("error - invalid palette index (%d) in PCT table >= palettes per line (%d)!\n",
-                                     selector, s.npalettes);
+                                     selector, s.layout.npalettes);
         }
         table_row[k] = static_cast<int8_t>(selector);
     }
@@ -68,7 +68,7 @@ ParseOutcome store_data_row(ConversionSettings& s, const CsvRow& row, int32_t co
 
 ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in) {
     allocate_pct(s);
-    int32_t row_limit = s.xsize;
+    int32_t row_limit = s.layout.xsize;
     int32_t data_rows = 0;
     bool first_row = true;
     CsvRow row;
@@ -101,19 +101,19 @@ ParseOutcome apply_line_timing(ConversionSettings& s) {
     if (!s.pct_source.empty() || !s.dpt_source.empty()) {
         return fatal_input_error("error - --timing gives the PCT and DPT; it cannot be used with -pct or -dpt\n");
     }
-    s.xsize = timing->width;
-    s.ysize = timing->height;
-    s.npalettes = timing->npalettes;
-    s.nskips = timing->nskips;
-    s.pct_table = timing->pct;
+    s.layout.xsize = timing->width;
+    s.layout.ysize = timing->height;
+    s.layout.npalettes = timing->npalettes;
+    s.layout.nskips = timing->nskips;
+    s.layout.pct_table = timing->pct;
     return std::nullopt;
 }
 
 ParseOutcome read_pct(ConversionSettings& s) {
     if (!s.timing.empty()) return apply_line_timing(s);
     if (s.pct_source.empty()) {
-        if (s.xsize == builtin_table_width) {
-            s.pct_table = builtin_pct;
+        if (s.layout.xsize == builtin_table_width) {
+            s.layout.pct_table = builtin_pct;
         } else {
             std::printf(
                 "warning - specified xsize independently of PCT - image processing will continue but multipalette "

@@ -190,10 +190,9 @@ void print_info(const std::string& path, const StoredPicture& picture, const Dis
 std::vector<uint8_t> sanitised_source(const std::string& source, int width, int height) {
     const int32_t type = picture_file_type(source);
     if (type < 0) return {};
-    const ConversionSettings defaults;
     ConsoleLog log(Verbosity{true, false});
     Bitmap picture = load_picture(source, type, CardGeometry{4, 1}, log);
-    if (!picture || !sanitise_picture(picture, width, height, defaults, log)) return {};
+    if (!picture || !sanitise_picture(picture, width, height, Framing{}, log)) return {};
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     copy_rgb_top_down(picture.get(), width, height, rgb.data());
     return rgb;
@@ -318,10 +317,10 @@ int run_viewer(int argc, const char* const* argv) {
     ConversionSettings s;
     s.quiet = true;  // the table reader's lines are not the viewer's
     s.pct_source = options.pct_source;
-    s.xsize = options.width;
+    s.layout.xsize = options.width;
     if (read_pct(s)) return 1;  // the reader has said what is wrong
-    if (s.pct_table == nullptr) return usage_error("no PCT for this width");
-    const DisplaySetup setup{s.pct_table, PictureLayout{s.npalettes, s.nskips, s.xsize, options.headerless_fields},
+    if (s.layout.pct_table == nullptr) return usage_error("no PCT for this width");
+    const DisplaySetup setup{s.layout.pct_table, PictureLayout{s.layout.npalettes, s.layout.nskips, s.layout.xsize, options.headerless_fields},
                              options.levels};
 
     bool all_shown = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/tsl5_options.h"
 #include "base/log.h"
 #include "tables/line_tables.h"
 #include "base/settings.h"
@@ -36,21 +37,21 @@ Parsed parse(ConversionSettings& s, std::vector<std::string> args) {
 
 TEST(Settings, DefaultsHoldTheListedValuesAndBitPatterns) {
     const ConversionSettings s;
-    EXPECT_EQ(std::bit_cast<uint32_t>(s.error_level), 0x3F7FBE77u);
-    EXPECT_EQ(std::bit_cast<uint32_t>(s.pfm_influence), 0x3F7FFF58u);
-    EXPECT_EQ(std::bit_cast<uint32_t>(s.nn_breadth), 0x3DCCCCCDu);
-    EXPECT_EQ(std::bit_cast<uint32_t>(s.nn_rate), 0x3B23D70Au);
-    EXPECT_EQ(s.colour_depth, 4);
-    EXPECT_EQ(s.xsize, 320);
-    EXPECT_EQ(s.ysize, 200);
-    EXPECT_EQ(s.fields, 2);
-    EXPECT_EQ(s.method, Method::scan_subdivision_refined);
-    EXPECT_EQ(s.lace_type, InterlaceType::checkerboard);
-    EXPECT_EQ(s.error_type, ErrorFeedback::neighbours);
-    EXPECT_EQ(s.spatialerr_type, SpatialKernel::stucki);
-    EXPECT_EQ(s.npalettes, 3);
-    EXPECT_EQ(s.nskips, 2);
-    EXPECT_EQ(s.firstline, 1);
+    EXPECT_EQ(std::bit_cast<uint32_t>(s.reduction.error_level), 0x3F7FBE77u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(s.reduction.pfm_influence), 0x3F7FFF58u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(s.reduction.nn_breadth), 0x3DCCCCCDu);
+    EXPECT_EQ(std::bit_cast<uint32_t>(s.reduction.nn_rate), 0x3B23D70Au);
+    EXPECT_EQ(s.layout.colour_depth, 4);
+    EXPECT_EQ(s.layout.xsize, 320);
+    EXPECT_EQ(s.layout.ysize, 200);
+    EXPECT_EQ(s.layout.fields, 2);
+    EXPECT_EQ(s.reduction.method, Method::scan_subdivision_refined);
+    EXPECT_EQ(s.reduction.lace_type, InterlaceType::checkerboard);
+    EXPECT_EQ(s.reduction.error_type, ErrorFeedback::neighbours);
+    EXPECT_EQ(s.reduction.spatialerr_type, SpatialKernel::stucki);
+    EXPECT_EQ(s.layout.npalettes, 3);
+    EXPECT_EQ(s.layout.nskips, 2);
+    EXPECT_EQ(s.layout.firstline, 1);
     EXPECT_EQ(s.jobs, 1);
 }
 
@@ -59,16 +60,22 @@ TEST(CommandLine, NoOptionsLeaveDefaultsWithBuiltInTables) {
     const Parsed p = parse(s, {"_test0"});
     ASSERT_FALSE(p.stop);
     EXPECT_EQ(p.out, "");
-    EXPECT_EQ(s.pct_table, builtin_pct);
-    EXPECT_EQ(s.dpt_table, builtin_dpt);
+    EXPECT_EQ(s.layout.pct_table, builtin_pct);
+    EXPECT_EQ(s.layout.dpt_table, builtin_dpt);
     ASSERT_EQ(s.tasks.size(), 1u);
     EXPECT_EQ(s.tasks[0].output_path, "_test0.TSL");
 }
 
 // An integer setting read as a number, whether it is one or a named choice.
-template <auto member>
+template <auto... path>
 int32_t read(const ConversionSettings& s) {
-    return static_cast<int32_t>(s.*member);
+    return static_cast<int32_t>(reach<path...>(s));
+}
+
+// A number setting.
+template <auto... path>
+float read_number(const ConversionSettings& s) {
+    return reach<path...>(s);
 }
 
 struct AcceptedCase {
@@ -79,10 +86,6 @@ struct AcceptedCase {
 
 int32_t stored(const ConversionSettings& s, const AcceptedCase& c) { return c.field(s); }
 
-template <typename Case>
-auto stored(const ConversionSettings& s, const Case& c) {
-    return s.*c.field;
-}
 
 // Parses the case's arguments with a test card as input; the settings must be accepted.
 template <typename Case>
@@ -101,39 +104,39 @@ TEST_P(AcceptedIntegerOption, StoresTheValue) { expect_stored(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AcceptedIntegerOption,
-    testing::Values(AcceptedCase{{"-x", "640"}, read<&ConversionSettings::xsize>, 640},
-                    AcceptedCase{{"-x=640"}, read<&ConversionSettings::xsize>, 640},
-                    AcceptedCase{{"--xs=640"}, read<&ConversionSettings::xsize>, 640},
-                    AcceptedCase{{"--xsize=32767"}, read<&ConversionSettings::xsize>, 32767},
-                    AcceptedCase{{"-y", "2"}, read<&ConversionSettings::ysize>, 2},
-                    AcceptedCase{{"-m", "abc"}, read<&ConversionSettings::method>, 0},
-                    AcceptedCase{{"-m", " +6xyz"}, read<&ConversionSettings::method>, 6},
-                    AcceptedCase{{"-sp", "8"}, read<&ConversionSettings::spatialerr_type>, 8},
+    testing::Values(AcceptedCase{{"-x", "640"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 640},
+                    AcceptedCase{{"-x=640"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 640},
+                    AcceptedCase{{"--xs=640"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 640},
+                    AcceptedCase{{"--xsize=32767"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 32767},
+                    AcceptedCase{{"-y", "2"}, read<&ConversionSettings::layout, &ScreenLayout::ysize>, 2},
+                    AcceptedCase{{"-m", "abc"}, read<&ConversionSettings::reduction, &Reduction::method>, 0},
+                    AcceptedCase{{"-m", " +6xyz"}, read<&ConversionSettings::reduction, &Reduction::method>, 6},
+                    AcceptedCase{{"-sp", "8"}, read<&ConversionSettings::reduction, &Reduction::spatialerr_type>, 8},
                     // an option added later is matched only in full, so this abbreviation still works
-                    AcceptedCase{{"--sp", "8"}, read<&ConversionSettings::spatialerr_type>, 8},
-                    AcceptedCase{{"-cd", "STE"}, read<&ConversionSettings::colour_depth>, 4},
-                    AcceptedCase{{"-cd", "xSTEx"}, read<&ConversionSettings::colour_depth>, 4},
-                    AcceptedCase{{"-cd", "4096"}, read<&ConversionSettings::colour_depth>, 4},
-                    AcceptedCase{{"-cd", "9BIT"}, read<&ConversionSettings::colour_depth>, 3},
-                    AcceptedCase{{"-cd", "stfm"}, read<&ConversionSettings::colour_depth>, 3},
-                    AcceptedCase{{"-cd", "5"}, read<&ConversionSettings::colour_depth>, 5},
-                    AcceptedCase{{"-s", "2", "-s", "3"}, read<&ConversionSettings::storage>, 3},
-                    AcceptedCase{{"-et", "1", "-ei", "7"}, read<&ConversionSettings::error_iters>, 7},
-                    AcceptedCase{{"-et", "2", "-ei", "7"}, read<&ConversionSettings::error_iters>, 1},
-                    AcceptedCase{{"-f", "1", "-lt", "2"}, read<&ConversionSettings::lace_type>, 6},
-                    AcceptedCase{{"-f", "0", "-lt", "2"}, read<&ConversionSettings::lace_type>, 2},
-                    AcceptedCase{{"-f", "0", "-fm", "2"}, read<&ConversionSettings::fieldmode>, 2},
-                    AcceptedCase{{"-fm", "1", "-f", "1"}, read<&ConversionSettings::colour_depth>, 5},
+                    AcceptedCase{{"--sp", "8"}, read<&ConversionSettings::reduction, &Reduction::spatialerr_type>, 8},
+                    AcceptedCase{{"-cd", "STE"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 4},
+                    AcceptedCase{{"-cd", "xSTEx"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 4},
+                    AcceptedCase{{"-cd", "4096"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 4},
+                    AcceptedCase{{"-cd", "9BIT"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 3},
+                    AcceptedCase{{"-cd", "stfm"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 3},
+                    AcceptedCase{{"-cd", "5"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 5},
+                    AcceptedCase{{"-s", "2", "-s", "3"}, read<&ConversionSettings::output, &OutputFormat::storage>, 3},
+                    AcceptedCase{{"-et", "1", "-ei", "7"}, read<&ConversionSettings::reduction, &Reduction::error_iters>, 7},
+                    AcceptedCase{{"-et", "2", "-ei", "7"}, read<&ConversionSettings::reduction, &Reduction::error_iters>, 1},
+                    AcceptedCase{{"-f", "1", "-lt", "2"}, read<&ConversionSettings::reduction, &Reduction::lace_type>, 6},
+                    AcceptedCase{{"-f", "0", "-lt", "2"}, read<&ConversionSettings::reduction, &Reduction::lace_type>, 2},
+                    AcceptedCase{{"-f", "0", "-fm", "2"}, read<&ConversionSettings::layout, &ScreenLayout::fieldmode>, 2},
+                    AcceptedCase{{"-fm", "1", "-f", "1"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 5},
                     AcceptedCase{{"-j", "2"}, read<&ConversionSettings::jobs>, 2},
                     AcceptedCase{{"-j", "0"}, read<&ConversionSettings::jobs>, 0},
                     AcceptedCase{{"--jobs=256"}, read<&ConversionSettings::jobs>, 256},
                     AcceptedCase{{"--jo", "3"}, read<&ConversionSettings::jobs>, 3},
                     // method 7 brings its own input dither unless -dt or -dl is given
-                    AcceptedCase{{"-m", "7"}, read<&ConversionSettings::dither_type>, 3},
-                    AcceptedCase{{"-m", "7", "-dt", "0"}, read<&ConversionSettings::dither_type>, 0},
-                    AcceptedCase{{"-dt", "5", "-m", "7"}, read<&ConversionSettings::dither_type>, 5},
-                    AcceptedCase{{"-m", "7", "-dl", "1"}, read<&ConversionSettings::dither_type>, 0},
-                    AcceptedCase{{"-m", "6"}, read<&ConversionSettings::dither_type>, 0}),
+                    AcceptedCase{{"-m", "7"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 3},
+                    AcceptedCase{{"-m", "7", "-dt", "0"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 0},
+                    AcceptedCase{{"-dt", "5", "-m", "7"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 5},
+                    AcceptedCase{{"-m", "7", "-dl", "1"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 0},
+                    AcceptedCase{{"-m", "6"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 0}),
                          [](const testing::TestParamInfo<AcceptedIntegerOption::ParamType>& info) {
                              const auto& p = info.param;
                              return test::readable_case_name(info.index, test::joined(p.args));
@@ -141,35 +144,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NumberCase {
     std::vector<std::string> args;
-    float ConversionSettings::*field;
+    float (*field)(const ConversionSettings&);
     float expected;
 };
+
+float stored(const ConversionSettings& s, const NumberCase& c) { return c.field(s); }
 
 class AcceptedNumberOption : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(AcceptedNumberOption, StoresTheValue) { expect_stored(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AcceptedNumberOption,
-                         testing::Values(NumberCase{{"-dl=-0.5"}, &ConversionSettings::dither_level, -0.5f},
-                                         NumberCase{{"-el", "50"}, &ConversionSettings::error_level, 0.5f},
-                                         NumberCase{{"-el", "0"}, &ConversionSettings::error_level, 0.0f},
-                                         NumberCase{{"-el", "100"}, &ConversionSettings::error_level, 1.0f},
-                                         NumberCase{{"-nnb", "0.0101"}, &ConversionSettings::nn_breadth, 0.0101f},
-                                         NumberCase{{"-nnr", "1e-3"}, &ConversionSettings::nn_rate, 0.001f},
-                                         NumberCase{{"-pfmi", "1"}, &ConversionSettings::pfm_influence, 1.0f},
-                                         NumberCase{{"-pfmg", "0x10"}, &ConversionSettings::pfm_gamma, 0.0f},
-                                         NumberCase{{"--spd", "8"}, &ConversionSettings::samples_per_degree, 8.0f},
-                                         NumberCase{{"-m", "7"}, &ConversionSettings::dither_level, 0.5f},
-                                         NumberCase{{"-m", "7", "-dt", "5"}, &ConversionSettings::dither_level, 1.0f},
-                                         NumberCase{{"-m", "7", "-dl", "0.25"}, &ConversionSettings::dither_level, 0.25f},
-                                         NumberCase{{"--spd=64"}, &ConversionSettings::samples_per_degree, 64.0f},
-                                         NumberCase{{"--spd", "1"}, &ConversionSettings::samples_per_degree, 1.0f},
-                                         NumberCase{{}, &ConversionSettings::samples_per_degree, 16.0f},
-                                         NumberCase{{"--brightness", "-0.25"}, &ConversionSettings::brightness, -0.25f},
-                                         NumberCase{{"--contrast=1"}, &ConversionSettings::contrast, 1.0f},
-                                         NumberCase{{"--saturation", "0"}, &ConversionSettings::saturation, 0.0f},
-                                         NumberCase{{"--gamma", "2.2"}, &ConversionSettings::gamma, 2.2f},
-                                         NumberCase{{}, &ConversionSettings::gamma, 1.0f}),
+                         testing::Values(NumberCase{{"-dl=-0.5"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, -0.5f},
+                                         NumberCase{{"-el", "50"}, read_number<&ConversionSettings::reduction, &Reduction::error_level>, 0.5f},
+                                         NumberCase{{"-el", "0"}, read_number<&ConversionSettings::reduction, &Reduction::error_level>, 0.0f},
+                                         NumberCase{{"-el", "100"}, read_number<&ConversionSettings::reduction, &Reduction::error_level>, 1.0f},
+                                         NumberCase{{"-nnb", "0.0101"}, read_number<&ConversionSettings::reduction, &Reduction::nn_breadth>, 0.0101f},
+                                         NumberCase{{"-nnr", "1e-3"}, read_number<&ConversionSettings::reduction, &Reduction::nn_rate>, 0.001f},
+                                         NumberCase{{"-pfmi", "1"}, read_number<&ConversionSettings::reduction, &Reduction::pfm_influence>, 1.0f},
+                                         NumberCase{{"-pfmg", "0x10"}, read_number<&ConversionSettings::reduction, &Reduction::pfm_gamma>, 0.0f},
+                                         NumberCase{{"--spd", "8"}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 8.0f},
+                                         NumberCase{{"-m", "7"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, 0.5f},
+                                         NumberCase{{"-m", "7", "-dt", "5"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, 1.0f},
+                                         NumberCase{{"-m", "7", "-dl", "0.25"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, 0.25f},
+                                         NumberCase{{"--spd=64"}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 64.0f},
+                                         NumberCase{{"--spd", "1"}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 1.0f},
+                                         NumberCase{{}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 16.0f},
+                                         NumberCase{{"--brightness", "-0.25"}, read_number<&ConversionSettings::framing, &Framing::brightness>, -0.25f},
+                                         NumberCase{{"--contrast=1"}, read_number<&ConversionSettings::framing, &Framing::contrast>, 1.0f},
+                                         NumberCase{{"--saturation", "0"}, read_number<&ConversionSettings::framing, &Framing::saturation>, 0.0f},
+                                         NumberCase{{"--gamma", "2.2"}, read_number<&ConversionSettings::framing, &Framing::gamma>, 2.2f},
+                                         NumberCase{{}, read_number<&ConversionSettings::framing, &Framing::gamma>, 1.0f}),
                          [](const testing::TestParamInfo<AcceptedNumberOption::ParamType>& info) {
                              const auto& p = info.param;
                              return test::readable_case_name(info.index, test::joined(p.args));
@@ -256,16 +261,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, FramingIsStoredAsGiven) {
     ConversionSettings s;
     EXPECT_FALSE(parse(s, {"--crop", "10x20+3+4", "--fit", "fill", "a.jpg"}).stop);
-    EXPECT_TRUE(s.crop_given);
-    EXPECT_EQ(s.crop_width, 10);
-    EXPECT_EQ(s.crop_height, 20);
-    EXPECT_EQ(s.crop_x, 3);
-    EXPECT_EQ(s.crop_y, 4);
-    EXPECT_EQ(s.fit_mode, Fit::fill);
+    EXPECT_TRUE(s.framing.crop_given);
+    EXPECT_EQ(s.framing.crop_width, 10);
+    EXPECT_EQ(s.framing.crop_height, 20);
+    EXPECT_EQ(s.framing.crop_x, 3);
+    EXPECT_EQ(s.framing.crop_y, 4);
+    EXPECT_EQ(s.framing.fit_mode, Fit::fill);
     ConversionSettings defaults;
     EXPECT_FALSE(parse(defaults, {"a.jpg"}).stop);
-    EXPECT_FALSE(defaults.crop_given);
-    EXPECT_EQ(defaults.fit_mode, Fit::stretch);
+    EXPECT_FALSE(defaults.framing.crop_given);
+    EXPECT_EQ(defaults.framing.fit_mode, Fit::stretch);
 }
 
 TEST(CommandLine, InputsAndOptionsMixInAnyOrder) {
@@ -341,7 +346,7 @@ TEST(CommandLine, SharedBitmapWithOneFieldRaisesDepthAndSaysSo) {
     ConversionSettings s;
     const Parsed p = parse(s, {"-v", "-fm", "1", "-f", "1", "a.jpg"});
     ASSERT_FALSE(p.stop);
-    EXPECT_EQ(s.colour_depth, 5);
+    EXPECT_EQ(s.layout.colour_depth, 5);
     EXPECT_EQ(p.out, "extending bitdepth for shared bitmap / dual palette image\n");
 }
 
@@ -363,8 +368,8 @@ TEST(CommandLine, WidthWithoutTableWarnsAndLeavesNoTables) {
     ConversionSettings s;
     const Parsed p = parse(s, {"-q", "-x", "640", "a.jpg"});
     ASSERT_FALSE(p.stop);
-    EXPECT_EQ(s.pct_table, nullptr);
-    EXPECT_EQ(s.dpt_table, nullptr);
+    EXPECT_EQ(s.layout.pct_table, nullptr);
+    EXPECT_EQ(s.layout.dpt_table, nullptr);
     EXPECT_EQ(p.out,
               "warning - specified xsize independently of PCT - image processing will continue but multipalette "
               "reduction steps will be skipped...\n"

@@ -82,7 +82,7 @@ TEST(OptionTable, TheDefaultsItGivesAreTheRecordsOwn) {
             EXPECT_EQ(row.integer_setting.get(given), row.integer_setting.get(untouched)) << row.names.front();
         }
         if (row.number_setting) {
-            EXPECT_NEAR(given.*row.number_setting, untouched.*row.number_setting, 1e-6) << row.names.front();
+            EXPECT_NEAR(row.number_setting(given), row.number_setting(untouched), 1e-6) << row.names.front();
         }
     }
 }

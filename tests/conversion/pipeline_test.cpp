@@ -16,8 +16,8 @@ namespace {
 class Pipeline : public test::QuietSettings {
 protected:
     void SetUp() override {
-        settings().pct_table = builtin_pct;
-        settings().dpt_table = builtin_dpt;
+        settings().layout.pct_table = builtin_pct;
+        settings().layout.dpt_table = builtin_dpt;
     }
     std::unique_ptr<TSLImage> gradient(int fields) {
         return test::make_screen(320, 8, fields, 4, [](int x, int y) {
@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(Pipeline, WithoutTableNothingIsConverted) {
-    settings().pct_table = nullptr;
+    settings().layout.pct_table = nullptr;
     set_verbose(true);
     auto image = gradient(2);
     test::ConsoleCapture console;
@@ -48,7 +48,7 @@ TEST_F(Pipeline, WorkBitmapIsMadeForThePreviewOrTheDiagnostics) {
     };
     const Case cases[] = {{0, false, false}, {2, false, false}, {3, false, true}, {4, false, true}, {0, true, true}};
     for (const Case& c : cases) {
-        settings().method = static_cast<Method>(c.method);
+        settings().reduction.method = static_cast<Method>(c.method);
         settings().diagnostics = c.diagnostics;
         test::TempDir folder;  // the diagnostic pictures go to the current folder
         const std::filesystem::path previous = std::filesystem::current_path();
@@ -64,9 +64,9 @@ TEST_F(Pipeline, WorkBitmapIsMadeForThePreviewOrTheDiagnostics) {
 
 TEST_F(Pipeline, FieldIterationsRunInOrderAndReportTheirMagnitudes) {
     set_verbose(true);
-    settings().method = Method::scan_subdivision;
-    settings().error_type = ErrorFeedback::other_field;
-    settings().error_iters = 3;
+    settings().reduction.method = Method::scan_subdivision;
+    settings().reduction.error_type = ErrorFeedback::other_field;
+    settings().reduction.error_iters = 3;
     auto image = gradient(2);
     Conversion conversion = conversion_of(*image);
     test::ConsoleCapture console;
@@ -108,9 +108,9 @@ TEST_F(Pipeline, DefaultMethodBuildsTheMaskAndPacksTheScreen) {
 }
 
 TEST_F(Pipeline, SharedBitmapConvertsOneFieldAndDerivesTwoPalettes) {
-    settings().fieldmode = FieldMode::shared_bitmap;
-    settings().fields = 1;
-    settings().lace_type = InterlaceType::no_unit;
+    settings().layout.fieldmode = FieldMode::shared_bitmap;
+    settings().layout.fields = 1;
+    settings().reduction.lace_type = InterlaceType::no_unit;
     auto image = test::make_screen(320, 4, 1, 5, [](int x, int) {
         return test::Rgb{static_cast<uint8_t>(x * 255 / 319), 0, 0};
     }, true);

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(PerceptionMask, UniformPictureGives253EverywhereWithItsPreview) {
-    settings().pfm_influence = 1.0f;
+    settings().reduction.pfm_influence = 1.0f;
     auto image = test::make_screen(5, 4, 1, 4, [](int, int) { return test::Rgb{90, 20, 200}; });
     image->work_bitmap.reset(FreeImage_Allocate(5, 4, 24, 0, 0, 0));
     conversion_of(*image).create_perception_filter();
@@ -83,14 +83,14 @@ TEST_F(PerceptionMask, UserMaskOfAnotherSizeIsRescaledAndItsRedChannelUsed) {
     for (unsigned y = 0; y < 2; ++y)
         for (unsigned x = 0; x < 2; ++x) FreeImage_SetPixelColor(picture.get(), x, y, &colour);
     ASSERT_TRUE(image_io().save_png(picture.get(), path));
-    settings().pfm_source = path;
+    settings().reduction.pfm_source = path;
     auto image = test::make_screen(8, 4, 1, 4, [](int, int) { return test::Rgb{0, 0, 0}; });
     conversion_of(*image).create_perception_filter();
     for (int i = 0; i < 32; ++i) EXPECT_EQ(image->pfm_mask[i], 77) << i;
 }
 
 TEST_F(PerceptionMask, UnreadableUserMaskWarnsAndFallsBackToTheInternalMask) {
-    settings().pfm_source = "no-such-mask.png";
+    settings().reduction.pfm_source = "no-such-mask.png";
     auto image = test::make_screen(4, 4, 1, 4, [](int, int) { return test::Rgb{9, 9, 9}; });
     test::ConsoleCapture console;
     conversion_of(*image).create_perception_filter();
@@ -105,7 +105,7 @@ TEST_F(PerceptionMask, PalettisedUserMaskFallsBackToo) {
     const std::string path = (folder / "palette.png").string();
     Bitmap picture(FreeImage_Allocate(4, 4, 8, 0, 0, 0));
     ASSERT_TRUE(image_io().save_png(picture.get(), path));
-    settings().pfm_source = path;
+    settings().reduction.pfm_source = path;
     auto image = test::make_screen(4, 4, 1, 4, [](int, int) { return test::Rgb{9, 9, 9}; });
     test::ConsoleCapture console;
     conversion_of(*image).create_perception_filter();

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedBitmapSplit,
 TEST(PalettePacking, SharedBitmapModeMakesTheSecondFieldsPalettes) {
     ConversionSettings s;
     ConsoleLog log;
-    s.fieldmode = FieldMode::shared_bitmap;
+    s.layout.fieldmode = FieldMode::shared_bitmap;
     TSLImage_std_sgl image("x", 16, 2, 5, 1, 0, true);
     ASSERT_TRUE(image.palettebuffer[1]);  // exists before any conversion
     image.palettebuffer[0][0] = 0x8000 | 6 << 10;   // line 0: red field 6

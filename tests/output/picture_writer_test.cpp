@@ -34,7 +34,7 @@ protected:
     }
 
     std::vector<uint8_t> write(TSLImage& image, int storage) {
-        settings().storage = static_cast<StorageFormat>(storage);
+        settings().output.storage = static_cast<StorageFormat>(storage);
         const auto path = folder_ / "out.TSL";
         EXPECT_TRUE(conversion_of(image).write_output(path.string()));
         return test::read_bytes(path);
@@ -90,7 +90,7 @@ TEST_F(PictureWriter, UnrelatedFieldsAreStoredInFull) {
 }
 
 TEST_F(PictureWriter, SharedBitmapStoresTheOneBitmapTwice) {
-    settings().fieldmode = FieldMode::shared_bitmap;
+    settings().layout.fieldmode = FieldMode::shared_bitmap;
     auto image = std::make_unique<TSLImage_std_sgl>("x", 32, 4, 5, 3, 2, true);
     fill(*image, 0, 3);
     for (int i = 0; i < image->palettebuffer_words; ++i) image->palettebuffer[1][i] = static_cast<uint16_t>(i * 3);
@@ -185,8 +185,8 @@ TEST_F(PictureWriter, WritesToDevicesDirectly) {
 
 // The whole conversion of a test card, read back by the independent decoder.
 TEST_F(PictureWriter, ConvertedScreenDecodesBackExactly) {
-    settings().pct_table = builtin_pct;
-    settings().dpt_table = builtin_dpt;
+    settings().layout.pct_table = builtin_pct;
+    settings().layout.dpt_table = builtin_dpt;
     TSLImage_std_dual image("_test2", 320, 200, 4, 3, 2);
     ASSERT_TRUE(load_source(image, ~2, log()));
     ASSERT_TRUE(sanitise_source(image, settings(), log()));

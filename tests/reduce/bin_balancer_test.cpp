@@ -170,10 +170,10 @@ TEST_F(BinBalancer, HeldSumsMatchCostsRecomputedFromScratch) {
 
 TEST_F(BinBalancer, RemapChoiceFollowsFieldFeedbackIterations) {
     set_verbose(true);
-    settings().method = Method::bin_balancer;
-    settings().error_type = ErrorFeedback::other_field;
-    settings().error_iters = 2;
-    settings().pct_table = pct_.data();
+    settings().reduction.method = Method::bin_balancer;
+    settings().reduction.error_type = ErrorFeedback::other_field;
+    settings().reduction.error_iters = 2;
+    settings().layout.pct_table = pct_.data();
     auto image = std::make_unique<TSLImage_std_dual>("x", 16, 3, 4, 1, 0);
     image->source_bitmap = std::move(test::make_screen(16, 3, 2, 4, [](int x, int) {
                                          return test::Rgb{static_cast<uint8_t>(x * 9), 30, 60};
@@ -193,7 +193,7 @@ TEST_F(BinBalancer, RemapChoiceFollowsFieldFeedbackIterations) {
     EXPECT_EQ(count("remapping pixels using preassigned indices...\n"), 3u);
     EXPECT_EQ(count("reducing field 1 of 2 / method 3 (balancing solver / Q:LOW)...\n"), 2u);
 
-    settings().error_iters = 1;
+    settings().reduction.error_iters = 1;
     test::ConsoleCapture console;
     ASSERT_TRUE(conversion_of(*image).generate());
     EXPECT_EQ(console.out().find("preassigned"), std::string::npos);

@@ -118,7 +118,7 @@ class DirectMethod : public test::QuietSettings, public testing::WithParamInterf
 protected:
     void SetUp() override {
         QuietSettings::SetUp();
-        settings().method = static_cast<Method>(GetParam());
+        settings().reduction.method = static_cast<Method>(GetParam());
     }
 
     static test::Rgb noise(int x, int y) {
@@ -145,7 +145,7 @@ TEST_P(DirectMethod, EveryPixelGetsASlotAndRowZeroIsUntouched) {
     std::vector<int8_t> pct(32 * 16);
     for (int x = 0; x < 32; ++x)
         for (int r = 0; r < 16; ++r) pct[x * 16 + r] = static_cast<int8_t>(x < r ? -1 : (x + r) / 16);
-    settings().pct_table = pct.data();
+    settings().layout.pct_table = pct.data();
     const Result first = reduce_once();
     for (int x = 0; x < 32; ++x) EXPECT_EQ(first.chunky[x], 0xEE);
     for (size_t i = 32; i < first.chunky.size(); ++i) EXPECT_LT(first.chunky[i], 16) << i;
@@ -174,14 +174,14 @@ TEST_F(ReduceUnitFactory, MethodsOutsideTheTableMakeTheSimpleUnit) {
     auto image = test::make_screen(16, 2, 1, 4, [](int, int) { return test::Rgb{1, 2, 3}; });
     Conversion conversion = conversion_of(*image);
     for (int method : {8, -1}) {
-        settings().method = static_cast<Method>(method);
+        settings().reduction.method = static_cast<Method>(method);
         conversion.create_reduce_unit(0);
         EXPECT_NE(dynamic_cast<ReduceUnit_0_SIMPLE*>(conversion.reduce_unit.get()), nullptr) << method;
     }
-    settings().method = Method::scan_subdivision_refined;
+    settings().reduction.method = Method::scan_subdivision_refined;
     conversion.create_reduce_unit(0);
     EXPECT_NE(dynamic_cast<ReduceUnit_4_SCAN_SUBDIVISION2*>(conversion.reduce_unit.get()), nullptr);
-    settings().method = Method::for_the_eye;
+    settings().reduction.method = Method::for_the_eye;
     conversion.create_reduce_unit(0);
     EXPECT_NE(dynamic_cast<ReduceUnit_7_REFINED*>(conversion.reduce_unit.get()), nullptr);
 }

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         QuietSettings::SetUp();
         const Mode& mode = GetParam();
-        settings().fieldmode = mode.fieldmode;
+        settings().layout.fieldmode = mode.fieldmode;
         pct_.assign(static_cast<size_t>(width) * 16, 0);
         dpt_.assign(width, 0);
         for (int x = 0; x < width; ++x) {
@@ -52,8 +52,8 @@ protected:
             }
             dpt_[x] = static_cast<uint16_t>(1u << (x * 5 % 16));
         }
-        settings().pct_table = pct_.data();
-        settings().dpt_table = dpt_.data();
+        settings().layout.pct_table = pct_.data();
+        settings().layout.dpt_table = dpt_.data();
         image_ = random_screen(mode, 5);
     }
 
@@ -112,9 +112,9 @@ TEST_P(EyeSearchScreen, LowersTheCostKeepsTheRulesAndRepeats) {
     for (int f = 0; f < mode.fields; ++f) palettes_before[f] = palette(*image_, f), chunky_before[f] = chunky(*image_, f);
 
     EyeSearchSettings search;
-    search.pct = settings().pct_table;
-    search.dpt = settings().dpt_table;
-    search.shared_bitmap = settings().fieldmode == FieldMode::shared_bitmap;
+    search.pct = settings().layout.pct_table;
+    search.dpt = settings().layout.dpt_table;
+    search.shared_bitmap = settings().layout.fieldmode == FieldMode::shared_bitmap;
     const EyeSearchReport report = search_for_the_eye(*image_, search);
     EXPECT_LT(report.last_cost, 0.7 * report.first_cost);
     EXPECT_GT(report.pixel_changes, 0);

@@ -20,8 +20,8 @@ protected:
     }
 
     std::string train(int depth, float breadth, std::vector<uint16_t>& palette) {
-        settings().nn_depth = depth;
-        settings().nn_breadth = breadth;
+        settings().reduction.nn_depth = depth;
+        settings().reduction.nn_breadth = breadth;
         auto image = std::make_unique<TSLImage_std_sgl>("x", 16, 2, 4, 1, 0);
         image->source_bitmap = std::move(
             test::make_screen(16, 2, 1, 4, [](int x, int) { return test::Rgb{static_cast<uint8_t>(x * 16), 90, 9}; })

@@ -92,10 +92,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitToScreen, testing::ValuesIn(fit_cases),
 TEST(CropSource, TakesTheRectangleCountedFromTheTopLeft) {
     const Bitmap source = bitmap_of({{red, red, green, green}, {red, red, green, green}, {blue, blue, white, white}});
     ConversionSettings s;
-    s.crop_given = true;
-    s.crop_width = 2, s.crop_height = 2, s.crop_x = 2, s.crop_y = 1;
+    s.framing.crop_given = true;
+    s.framing.crop_width = 2, s.framing.crop_height = 2, s.framing.crop_x = 2, s.framing.crop_y = 1;
     bool fits = false;
-    const Bitmap cropped = crop_source(source.get(), s, fits);
+    const Bitmap cropped = crop_source(source.get(), s.framing, fits);
     ASSERT_TRUE(fits);
     ASSERT_TRUE(cropped);
     EXPECT_EQ(rows_of(cropped.get()), (std::vector<std::vector<Rgb>>{{green, green}, {white, white}}));
@@ -104,20 +104,20 @@ TEST(CropSource, TakesTheRectangleCountedFromTheTopLeft) {
 TEST(CropSource, ARectangleReachingPastTheEdgeDoesNotFit) {
     const Bitmap source = bitmap_of(filled(4, 3, red));
     ConversionSettings s;
-    s.crop_given = true;
-    s.crop_width = 2, s.crop_height = 3, s.crop_x = 3, s.crop_y = 0;
+    s.framing.crop_given = true;
+    s.framing.crop_width = 2, s.framing.crop_height = 3, s.framing.crop_x = 3, s.framing.crop_y = 0;
     bool fits = true;
-    EXPECT_FALSE(crop_source(source.get(), s, fits));
+    EXPECT_FALSE(crop_source(source.get(), s.framing, fits));
     EXPECT_FALSE(fits);
-    s.crop_x = 2;
-    EXPECT_TRUE(crop_source(source.get(), s, fits));
+    s.framing.crop_x = 2;
+    EXPECT_TRUE(crop_source(source.get(), s.framing, fits));
     EXPECT_TRUE(fits);
 }
 
 TEST(CropSource, WithoutACropTheBitmapStays) {
     const Bitmap source = bitmap_of(filled(4, 3, red));
     bool fits = false;
-    EXPECT_FALSE(crop_source(source.get(), ConversionSettings{}, fits));
+    EXPECT_FALSE(crop_source(source.get(), Framing{}, fits));
     EXPECT_TRUE(fits);
 }
 
@@ -147,8 +147,8 @@ TEST_P(AdjustTone, GivesTheHandWorkedColour) {
     const ToneCase& c = GetParam();
     Bitmap bitmap = bitmap_of({{c.before}});
     ConversionSettings s;
-    s.brightness = c.brightness, s.contrast = c.contrast, s.saturation = c.saturation, s.gamma = c.gamma;
-    EXPECT_TRUE(adjust_tone(bitmap.get(), s));
+    s.framing.brightness = c.brightness, s.framing.contrast = c.contrast, s.framing.saturation = c.saturation, s.framing.gamma = c.gamma;
+    EXPECT_TRUE(adjust_tone(bitmap.get(), s.framing));
     EXPECT_EQ(rows_of(bitmap.get())[0][0], c.after);
 }
 
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdjustTone, testing::ValuesIn(tone_cases),
 TEST(AdjustTone, NeutralValuesLeaveEveryPixel) {
     Bitmap bitmap = bitmap_of({{red, {1, 2, 3}, {250, 128, 77}}});
     const auto before = rows_of(bitmap.get());
-    EXPECT_FALSE(adjust_tone(bitmap.get(), ConversionSettings{}));
+    EXPECT_FALSE(adjust_tone(bitmap.get(), Framing{}));
     EXPECT_EQ(rows_of(bitmap.get()), before);
 }
 

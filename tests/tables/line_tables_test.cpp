@@ -123,22 +123,22 @@ protected:
 };
 
 TEST_F(UserTables, ProfileRowResizesTheTableAndIsEchoed) {
-    s_.xsize = 100;
+    s_.layout.xsize = 100;
     const TableRun run = read_tables("640,16,4,2,0\n0,1,2,3\n-4,-1\n", rows(640, "0"));
     ASSERT_FALSE(run.stop) << run.err;
-    EXPECT_EQ(s_.xsize, 640);
-    EXPECT_EQ(s_.npalettes, 4);
-    EXPECT_EQ(s_.nskips, 2);
-    EXPECT_EQ(s_.firstline, 0);
+    EXPECT_EQ(s_.layout.xsize, 640);
+    EXPECT_EQ(s_.layout.npalettes, 4);
+    EXPECT_EQ(s_.layout.nskips, 2);
+    EXPECT_EQ(s_.layout.firstline, 0);
     EXPECT_EQ(run.out,
               "reading user-defined PCT (pixel conversion / timing table)...\n"
               "reading custom profile: width=640, ncolours=16, npalettes=4, nskips=2, firstline=0\n"
               "reading user-defined DPT (dynamic point table / colour masks)...\n");
-    EXPECT_EQ(s_.pct_table[3], 3);
-    EXPECT_EQ(s_.pct_table[16], -4);
-    EXPECT_EQ(s_.pct_table[17], -1);
-    EXPECT_EQ(s_.pct_table[18], 0);
-    EXPECT_EQ(s_.pct_table[639 * 16], 0);
+    EXPECT_EQ(s_.layout.pct_table[3], 3);
+    EXPECT_EQ(s_.layout.pct_table[16], -4);
+    EXPECT_EQ(s_.layout.pct_table[17], -1);
+    EXPECT_EQ(s_.layout.pct_table[18], 0);
+    EXPECT_EQ(s_.layout.pct_table[639 * 16], 0);
 }
 
 TEST_F(UserTables, ShortTablesKeepPaletteZeroAndVerboseCountsRows) {
@@ -147,17 +147,17 @@ TEST_F(UserTables, ShortTablesKeepPaletteZeroAndVerboseCountsRows) {
     const TableRun run = read_tables(rows(100, "0,1"), rows(10, std::string(32, ',').insert(0, 1, '1')));
     ASSERT_FALSE(run.stop) << run.err;
     EXPECT_EQ(run.out, "100 rows read from CSV\n320 entries read from CSV\n");
-    EXPECT_EQ(s_.pct_table[99 * 16 + 1], 1);
-    EXPECT_EQ(s_.pct_table[100 * 16 + 1], 0);
-    EXPECT_EQ(s_.dpt_table[0], 1);
-    EXPECT_EQ(s_.dpt_table[1], 0xFFFF);
+    EXPECT_EQ(s_.layout.pct_table[99 * 16 + 1], 1);
+    EXPECT_EQ(s_.layout.pct_table[100 * 16 + 1], 0);
+    EXPECT_EQ(s_.layout.dpt_table[0], 1);
+    EXPECT_EQ(s_.layout.dpt_table[1], 0xFFFF);
 }
 
 TEST_F(UserTables, PctWithoutDptWarnsAndMasksNothing) {
     s_.quiet = true;
     const TableRun run = read_tables("0,1\n", "");
     ASSERT_FALSE(run.stop);
-    EXPECT_EQ(s_.dpt_table, nullptr);
+    EXPECT_EQ(s_.layout.dpt_table, nullptr);
     EXPECT_EQ(run.out,
               "warning - no DPT specified - if image displays vertical bands you may need to mask colours under "
               "changing pixels\n");
@@ -210,7 +210,7 @@ TEST_F(UserTables, TooManyRowsOrEntriesAreRefused) {
     ConversionSettings fresh;
     fresh.quiet = true;
     fresh.dpt_source = folder_.write("big.dpt", rows(321, "0"));
-    fresh.pct_table = builtin_pct;
+    fresh.layout.pct_table = builtin_pct;
     test::ConsoleCapture console;
     const ParseOutcome stop = read_dpt(fresh);
     ASSERT_TRUE(stop);

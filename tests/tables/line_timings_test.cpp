@@ -58,17 +58,17 @@ TEST_P(TimingTablesReadBack, AsTheModesOwnTables) {
     const LineTiming& timing = *GetParam();
     ConversionSettings s;
     s.quiet = true;
-    s.xsize = 16;  // the profile row must set the width
-    s.npalettes = 1;
+    s.layout.xsize = 16;  // the profile row must set the width
+    s.layout.npalettes = 1;
     std::istringstream pct(pct_csv_text(timing));
     testing::internal::CaptureStdout();
     const ParseOutcome pct_stop = read_pct_rows(s, pct);
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(pct_stop);
-    EXPECT_EQ(s.xsize, timing.width);
-    EXPECT_EQ(s.npalettes, timing.npalettes);
-    EXPECT_EQ(s.nskips, timing.nskips);
-    EXPECT_EQ(std::memcmp(s.pct_table, timing.pct, static_cast<size_t>(timing.width) * colour_registers), 0);
+    EXPECT_EQ(s.layout.xsize, timing.width);
+    EXPECT_EQ(s.layout.npalettes, timing.npalettes);
+    EXPECT_EQ(s.layout.nskips, timing.nskips);
+    EXPECT_EQ(std::memcmp(s.layout.pct_table, timing.pct, static_cast<size_t>(timing.width) * colour_registers), 0);
 
     const std::string dpt_text = dpt_csv_text(timing);
     EXPECT_EQ(dpt_text.find_first_not_of("0123456789x,\n"), std::string::npos) << "a cell the reader would misread";

@@ -32,12 +32,12 @@ TEST_F(UnitFactory, InterlaceSelection) {
         {-3, is<InterlaceUnit_NONE, InterlaceUnit>},
     };
     for (const auto& [type, check] : cases) {
-        settings().lace_type = static_cast<InterlaceType>(type);
+        settings().reduction.lace_type = static_cast<InterlaceType>(type);
         conversion_.create_interlace_unit(1);
         EXPECT_TRUE(check(conversion_.interlace_unit)) << type;
         EXPECT_EQ(conversion_.interlace_unit->field, 1);
     }
-    settings().lace_type = InterlaceType::no_unit;
+    settings().reduction.lace_type = InterlaceType::no_unit;
     conversion_.create_interlace_unit(0);
     EXPECT_FALSE(conversion_.interlace_unit);
 }
@@ -50,12 +50,12 @@ TEST_F(UnitFactory, DitherSelection) {
         {7, is<DitherUnit_PANMAGIC, DitherUnit>}, {8, is<DitherUnit_BAYER8, DitherUnit>},
     };
     for (const auto& [type, check] : cases) {
-        settings().dither_type = static_cast<DitherType>(type);
+        settings().reduction.dither_type = static_cast<DitherType>(type);
         conversion_.create_dither_unit(0);
         EXPECT_TRUE(check(conversion_.dither_unit)) << type;
     }
     for (int type : {0, 9, -1}) {
-        settings().dither_type = static_cast<DitherType>(type);
+        settings().reduction.dither_type = static_cast<DitherType>(type);
         conversion_.create_dither_unit(0);
         EXPECT_FALSE(conversion_.dither_unit) << type;
     }
@@ -70,15 +70,15 @@ struct ErrorCase {
 class ErrorSelection : public UnitFactory, public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(ErrorSelection, MakesTheUnitAndSaysSoOnlyWhenVerbose) {
-    settings().error_type = static_cast<ErrorFeedback>(GetParam().error_type);
-    settings().spatialerr_type = static_cast<SpatialKernel>(GetParam().spatial_type);
+    settings().reduction.error_type = static_cast<ErrorFeedback>(GetParam().error_type);
+    settings().reduction.spatialerr_type = static_cast<SpatialKernel>(GetParam().spatial_type);
     {
         test::ConsoleCapture console;
         conversion_.create_error_unit();
         EXPECT_EQ(console.out(), "");
     }
     set_verbose(true);
-    settings().error_iters = 3;
+    settings().reduction.error_iters = 3;
     test::ConsoleCapture console;
     conversion_.create_error_unit();
     EXPECT_EQ(console.out(), GetParam().message);
