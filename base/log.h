@@ -62,7 +62,9 @@ public:
         Log& log_;
         double previous_start_, previous_end_;
     };
-    void stage_progress(double fraction_of_stage) { progress(stage_start_ + fraction_of_stage * (stage_end_ - stage_start_)); }
+    void stage_progress(double fraction_of_stage) {
+        progress(stage_start_ + fraction_of_stage * (stage_end_ - stage_start_));
+    }
 
 protected:
     // A piece of console text, with its line breaks.

@@ -63,7 +63,9 @@ std::unique_ptr<tsl::TSLImage> loaded_picture(Setup& setup, int height = 200) {
     const tsl::ConversionSettings& s = setup.settings;
     auto image = std::make_unique<tsl::TSLImage_std_dual>(TSL5_BENCH_DATA "/coffee.jpg", s.layout.xsize, height,
                                                           s.layout.colour_depth, s.layout.npalettes, s.layout.nskips);
-    if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) || !tsl::sanitise_source(*image, setup.settings, setup.log)) return nullptr;
+    if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) ||
+        !tsl::sanitise_source(*image, setup.settings, setup.log))
+        return nullptr;
     return image;
 }
 
@@ -114,7 +116,8 @@ void convert_one_field(benchmark::State& state, int method, int depth) {
     s.reduction.error_type = tsl::ErrorFeedback::none;
     auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.layout.xsize, s.layout.ysize,
                                                          s.layout.colour_depth, s.layout.npalettes, s.layout.nskips);
-    if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) || !tsl::sanitise_source(*image, setup.settings, setup.log)) {
+    if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) ||
+        !tsl::sanitise_source(*image, setup.settings, setup.log)) {
         state.SkipWithError("sample picture could not be loaded");
         return;
     }

@@ -9,6 +9,8 @@
 #include "conversion/conversion.h"
 #include "conversion/screen_source.h"
 #include "image/tslimage.h"
+#include "output/picture_display.h"
+#include "output/picture_reader.h"
 #include "source/image_io.h"
 #include "source/source_intake.h"
 
@@ -21,7 +23,7 @@ constexpr const char* test_card_prefix = "_test";
 // A failure the log has been told of, by the line given.
 ConversionResult failure(Log& log, ConversionError error, const char* line) {
     log.line(line);
-    return ConversionResult{error, line, {}, {}};
+    return ConversionResult{error, line, {}, {}, {}};
 }
 
 void step_line(Log& log, const char* text) {
@@ -30,6 +32,21 @@ void step_line(Log& log, const char* text) {
 
 void verbose_line(Log& log, const char* text) {
     if (log.verbose()) log.line(text);
+}
+
+// Each field of the file as the machine shows it, read back as a viewer reads it.
+void add_shown_fields(ConversionResult& result, const ConversionOptions& options) {
+    const ScreenLayout& layout = options.layout;
+    if (layout.pct_table == nullptr) return;
+    const int fields = layout.fields == 2 || layout.fieldmode == FieldMode::shared_bitmap ? 2 : 1;
+    const DisplaySetup setup{layout.pct_table, PictureLayout{layout.npalettes, layout.nskips, layout.xsize, fields},
+                             layout.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};
+    std::string error;
+    const std::optional<StoredPicture> picture = read_picture(result.file, setup.layout, error);
+    if (!picture) return;
+    for (int field = 0; field < picture->field_count; ++field) {
+        result.shown_fields.push_back(render_picture(*picture, setup, field));
+    }
 }
 
 // The stages of a conversion on a created screen image, up to the first failure.
@@ -41,7 +58,8 @@ ConversionResult run_stages(Conversion& conversion, int32_t type, const std::str
     if (!load_source(image, type, log)) return failure(log, ConversionError::bad_input, "error reading source image!");
     verbose_line(log, "> source image read ok.");
     verbose_line(log, "> sanitising source image for conversion...");
-    if (!sanitise_source(image, conversion.settings, log)) return failure(log, ConversionError::bad_input, "error reading source image!");
+    if (!sanitise_source(image, conversion.settings, log))
+        return failure(log, ConversionError::bad_input, "error reading source image!");
     verbose_line(log, "> image sanitised ok.");
     ConversionResult result;
     if (destination == FileDestination::in_memory) {
@@ -63,6 +81,7 @@ ConversionResult run_stages(Conversion& conversion, int32_t type, const std::str
         return failure(log, ConversionError::cannot_write, "> error generating file format!");
     }
     verbose_line(log, "> conversion completed ok.");
+    if (destination == FileDestination::in_memory) add_shown_fields(result, conversion.settings);
     return result;
 }
 
@@ -82,7 +101,7 @@ ConversionResult run_conversion(const ConversionOptions& settings, Log& log, con
 
 ConversionResult out_of_memory(const std::string& buffer) {
     return ConversionResult{ConversionError::out_of_memory, "error - could not allocate memory for " + buffer + "!",
-                            {}, {}};
+                            {}, {}, {}};
 }
 
 }  // namespace
@@ -103,11 +122,12 @@ int32_t source_type_of(const std::string& source_path, bool& known, Log& log) {
 std::unique_ptr<TSLImage> create_screen_image(const ConversionOptions& s, const std::string& source_path) {
     TSLImage* image = nullptr;
     if (s.layout.fields == 2) {
-        image = new (std::nothrow)
-            TSLImage_std_dual(source_path, s.layout.xsize, s.layout.ysize, s.layout.colour_depth, s.layout.npalettes, s.layout.nskips);
+        image = new (std::nothrow) TSLImage_std_dual(source_path, s.layout.xsize, s.layout.ysize, s.layout.colour_depth,
+                                                     s.layout.npalettes, s.layout.nskips);
     } else {
-        image = new (std::nothrow) TSLImage_std_sgl(source_path, s.layout.xsize, s.layout.ysize, s.layout.colour_depth, s.layout.npalettes,
-                                                    s.layout.nskips, s.layout.fieldmode == FieldMode::shared_bitmap);
+        image = new (std::nothrow)
+            TSLImage_std_sgl(source_path, s.layout.xsize, s.layout.ysize, s.layout.colour_depth, s.layout.npalettes,
+                             s.layout.nskips, s.layout.fieldmode == FieldMode::shared_bitmap);
     }
     if (image == nullptr) throw AllocationFailure("image class");
     return std::unique_ptr<TSLImage>(image);

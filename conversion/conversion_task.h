@@ -24,9 +24,9 @@ enum class ConversionError {
     stopped,        // the log asked the conversion to stop
 };
 
-// What a conversion gives back: the picture file and the source as the
-// converter saw it (top-down RGB at the screen size) when kept in memory,
-// or the error and its one-line message.
+// What a conversion gives back: when kept in memory, the picture file, the
+// source as the converter saw it and each field as the machine shows it
+// (top-down RGB at the screen size); or the error and its one-line message.
 struct ConversionResult {
     ConversionError error = ConversionError::none;
     // The line the log was given for the failure ("error reading source
@@ -36,6 +36,8 @@ struct ConversionResult {
     std::string message;
     std::vector<uint8_t> file;
     std::vector<uint8_t> source_rgb;
+    // Read back from the file as a viewer reads it (none for a file of the header alone).
+    std::vector<std::vector<uint8_t>> shown_fields;
 
     bool ok() const { return error == ConversionError::none; }
 };

@@ -17,8 +17,8 @@ void build_internal_mask(TSLImage& screen, const ConversionOptions& s, Log& log)
     if (log.verbose()) log.line("generating internal perception filter mask...");
     internal_mask(screen.source_rgb(), screen.xsize, screen.ysize, screen.pfm_mask.get());
     if (!screen.work_bitmap) return;
-    draw_mask_preview(screen.work_bitmap.get(), screen.pfm_mask.get(), screen.xsize, screen.ysize, s.reduction.pfm_gamma,
-                      s.reduction.pfm_influence);
+    draw_mask_preview(screen.work_bitmap.get(), screen.pfm_mask.get(), screen.xsize, screen.ysize,
+                      s.reduction.pfm_gamma, s.reduction.pfm_influence);
     if (s.diagnostics) image_io().save_png(screen.work_bitmap.get(), "pcfmask.png");
 }
 

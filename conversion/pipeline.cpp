@@ -79,7 +79,9 @@ bool Conversion::convert() {
     }
     for (int i = iteration; i < s.reduction.error_iters; ++i) {
         if (log.verbose() && s.reduction.error_iters > 1) log.say("error iteration %d... \n", i);
-        if (error_unit) error_unit->set_iteration(static_cast<int16_t>(i), static_cast<int16_t>(s.reduction.error_iters));
+        if (error_unit) {
+            error_unit->set_iteration(static_cast<int16_t>(i), static_cast<int16_t>(s.reduction.error_iters));
+        }
         for (int f = 0; f < screen.field_count; ++f) {
             if (error_unit) {
                 error_unit->begin_field(static_cast<int16_t>(f));
@@ -90,7 +92,8 @@ bool Conversion::convert() {
             const Log::Stage this_field(log, fields_done / fields_in_all, (fields_done + 1) / fields_in_all);
             reduce_field(screen.chunkybuffer[f].get(), screen.palettebuffer[f].get(), f);
             if (log.stop_requested()) return false;
-            log.progress(static_cast<double>(i * screen.field_count + f + 1) / (s.reduction.error_iters * screen.field_count));
+            log.progress(static_cast<double>(i * screen.field_count + f + 1) /
+                         (s.reduction.error_iters * screen.field_count));
         }
         if (s.reduction.method == Method::for_the_eye && i == s.reduction.error_iters - 1) search_for_the_eye();
         if (s.diagnostics) run_diagnostics();
@@ -130,7 +133,8 @@ void Conversion::search_for_the_eye() {
 
 bool Conversion::fields_are_independent() const {
     const ConversionOptions& s = settings;
-    return screen.field_count == 2 && s.reduction.error_iters == 1 && s.reduction.error_type != ErrorFeedback::other_field && !s.diagnostics && !log.verbose() &&
+    return screen.field_count == 2 && s.reduction.error_iters == 1 &&
+           s.reduction.error_type != ErrorFeedback::other_field && !s.diagnostics && !log.verbose() &&
            direct_sampling_method(s.reduction.method);
 }
 
@@ -155,7 +159,8 @@ void Conversion::reduce_fields_side_by_side() {
     }
 
     auto reduce_second = [&] {
-        second_reduce->reduce(screen.chunkybuffer[1].get(), screen.palettebuffer[1].get(), settings.layout.pct_table, settings.layout.dpt_table);
+        second_reduce->reduce(screen.chunkybuffer[1].get(), screen.palettebuffer[1].get(), settings.layout.pct_table,
+                              settings.layout.dpt_table);
     };
     std::thread second;
     try {
@@ -186,7 +191,8 @@ void Conversion::reduce_field(uint8_t* chunky, uint16_t* palette, int field) {
 }
 
 bool Conversion::write_output(const std::string& path, std::vector<uint8_t>* file_in_memory) {
-    return write_picture(screen, settings.output.storage, settings.layout.fieldmode == FieldMode::shared_bitmap, path, file_in_memory, log);
+    return write_picture(screen, settings.output.storage, settings.layout.fieldmode == FieldMode::shared_bitmap, path,
+                         file_in_memory, log);
 }
 
 }  // namespace tsl

@@ -18,8 +18,10 @@ namespace {
 std::unique_ptr<InterlaceUnit> make_interlace_unit(InterlaceType lace_type, int16_t field, int16_t depth,
                                                    int16_t field_count) {
     switch (lace_type) {
-        case InterlaceType::alternate_lines: return std::make_unique<InterlaceUnit_HORIZONTAL>(field, depth, field_count);
-        case InterlaceType::alternate_columns: return std::make_unique<InterlaceUnit_VERTICAL>(field, depth, field_count);
+        case InterlaceType::alternate_lines:
+            return std::make_unique<InterlaceUnit_HORIZONTAL>(field, depth, field_count);
+        case InterlaceType::alternate_columns:
+            return std::make_unique<InterlaceUnit_VERTICAL>(field, depth, field_count);
         case InterlaceType::checkerboard: return std::make_unique<InterlaceUnit_CHECKER>(field, depth, field_count);
         case InterlaceType::random: return std::make_unique<InterlaceUnit_PRNG>(field, depth, field_count);
         case InterlaceType::no_unit: return nullptr;
@@ -74,7 +76,8 @@ std::unique_ptr<InterlaceUnit> Conversion::new_interlace_unit(int field) const {
 
 std::unique_ptr<DitherUnit> Conversion::new_dither_unit(int field) const {
     return make_dither_unit(settings.reduction.dither_type, static_cast<int16_t>(field),
-                            static_cast<int16_t>(screen.field_count), static_cast<int16_t>(screen.depth), settings.reduction.dither_level);
+                            static_cast<int16_t>(screen.field_count), static_cast<int16_t>(screen.depth),
+                            settings.reduction.dither_level);
 }
 
 std::unique_ptr<ErrorUnit> Conversion::new_error_unit(bool announce) const {

@@ -54,11 +54,12 @@ bool choose_settings(tsl::fuzz::InputBytes& in, tsl::ConversionSettings& s, tsl:
 std::unique_ptr<tsl::TSLImage> make_image(const tsl::ConversionSettings& s, tsl::fuzz::InputBytes& in) {
     std::unique_ptr<tsl::TSLImage> image;
     if (s.layout.fields == 2) {
-        image = std::make_unique<tsl::TSLImage_std_dual>("fuzz", s.layout.xsize, s.layout.ysize, s.layout.colour_depth, s.layout.npalettes,
-                                                         s.layout.nskips);
+        image = std::make_unique<tsl::TSLImage_std_dual>("fuzz", s.layout.xsize, s.layout.ysize, s.layout.colour_depth,
+                                                         s.layout.npalettes, s.layout.nskips);
     } else {
-        image = std::make_unique<tsl::TSLImage_std_sgl>("fuzz", s.layout.xsize, s.layout.ysize, s.layout.colour_depth, s.layout.npalettes,
-                                                        s.layout.nskips, s.layout.fieldmode == tsl::FieldMode::shared_bitmap);
+        image = std::make_unique<tsl::TSLImage_std_sgl>("fuzz", s.layout.xsize, s.layout.ysize, s.layout.colour_depth,
+                                                        s.layout.npalettes, s.layout.nskips,
+                                                        s.layout.fieldmode == tsl::FieldMode::shared_bitmap);
     }
     tsl::image_io();
     image->source_bitmap.reset(FreeImage_Allocate(s.layout.xsize, s.layout.ysize, 24, 0, 0, 0));
@@ -79,14 +80,16 @@ void check_file_reads_back(const tsl::TSLImage& image, const tsl::ConversionSett
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string error;
     const int fields = s.layout.fields == 2 || s.layout.fieldmode == tsl::FieldMode::shared_bitmap ? 2 : 1;
-    const auto picture = tsl::read_picture(bytes, tsl::PictureLayout{s.layout.npalettes, s.layout.nskips, s.layout.xsize, fields}, error);
+    const auto picture = tsl::read_picture(
+        bytes, tsl::PictureLayout{s.layout.npalettes, s.layout.nskips, s.layout.xsize, fields}, error);
     if (s.output.storage == 4) {
         if (picture) __builtin_trap();
         return;
     }
     if (!picture) {
         std::fprintf(stderr, "written file not read back: %s (%d x %d, storage %d, fields %d, palettes %d, skips %d)\n",
-                     error.c_str(), s.layout.xsize, s.layout.ysize, s.output.storage, s.layout.fields, s.layout.npalettes, s.layout.nskips);
+                     error.c_str(), s.layout.xsize, s.layout.ysize, s.output.storage, s.layout.fields,
+                     s.layout.npalettes, s.layout.nskips);
         __builtin_trap();
     }
     for (int f = 0; f < picture->field_count; ++f) {
@@ -109,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tsl::ConsoleLog log(tsl::Verbosity{true, false});
     if (!choose_settings(in, s, log)) return 0;
     std::vector<int8_t> pct(static_cast<size_t>(s.layout.xsize) * 16);
-    for (auto& selector : pct) selector = static_cast<int8_t>(in.byte() % (2 * s.layout.npalettes) - s.layout.npalettes);
+    for (auto& selector : pct)
+        selector = static_cast<int8_t>(in.byte() % (2 * s.layout.npalettes) - s.layout.npalettes);
     std::vector<uint16_t> dpt(static_cast<size_t>(s.layout.xsize));
     const bool masked = in.byte() & 1;
     for (auto& mask : dpt) mask = static_cast<uint16_t>(in.byte() << 8 | in.byte());

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!tsl::read_pct_rows(s, text) && s.layout.pct_table != nullptr) {
             // a table that was accepted holds selectors of its palettes only
             for (int i = 0; i < s.layout.xsize * 16; ++i) {
-                if (s.layout.pct_table[i] >= s.layout.npalettes || s.layout.pct_table[i] < -s.layout.npalettes) __builtin_trap();
+                if (s.layout.pct_table[i] >= s.layout.npalettes || s.layout.pct_table[i] < -s.layout.npalettes)
+                    __builtin_trap();
             }
         }
     }

@@ -87,7 +87,8 @@ bool PictureFormatter::put_compressed_first(const FieldSections& first) {
     if (bitmap == 0) return false;
     position_ += bitmap;
     verbose_line(log_, "compressing palette 1...");
-    const size_t palette = compress_palette(first.palette, out_ + position_, palette_words_, image_.verify_output, log_);
+    const size_t palette =
+        compress_palette(first.palette, out_ + position_, palette_words_, image_.verify_output, log_);
     if (palette == 0) return false;
     position_ += palette;
     return true;
@@ -105,7 +106,8 @@ bool PictureFormatter::put_compressed_second(const FieldSections& first, const F
     if (full_bitmap == 0) return false;
     verbose_line(log_, "compressing deltas...");
     xor_words(first.bitmap, second.bitmap, bitmap_delta, bitmap_words_);
-    const size_t delta_bitmap = compress_bitmap(bitmap_delta, bitmap_words_, at + full_bitmap, image_.verify_output, log_);
+    const size_t delta_bitmap =
+        compress_bitmap(bitmap_delta, bitmap_words_, at + full_bitmap, image_.verify_output, log_);
     if (delta_bitmap == 0) return false;
     if (delta_bitmap < full_bitmap) {
         verbose_line(log_, "adopting deltas...");

@@ -11,7 +11,8 @@
 
 namespace tsl {
 
-ReduceUnit_INDIRECT_ANALYTICAL::ReduceUnit_INDIRECT_ANALYTICAL(TSLImage& image, const ReductionInputs& inputs, int field)
+ReduceUnit_INDIRECT_ANALYTICAL::ReduceUnit_INDIRECT_ANALYTICAL(TSLImage& image, const ReductionInputs& inputs,
+                                                               int field)
     : ReduceUnit(image, inputs, field), pixel_count(static_cast<uint32_t>(width) * static_cast<uint32_t>(height)) {
     float_mask.reset(allocate_buffer<float>(pixel_count, "float mask"));
     wanted.reset(allocate_buffer<ChannelColour>(pixel_count, "pixel records"));

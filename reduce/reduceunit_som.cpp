@@ -78,8 +78,8 @@ void ReduceUnit_5_SOM::train() {
     const ConversionOptions& s = settings;
     const uint32_t count = pixel_count;
     // the breadth is at most 1 (the command line sees to it); never present more pixels than there are
-    const auto presented =
-        std::min(count, static_cast<uint32_t>(std::floor(double(count) * std::max(0.0, double(s.reduction.nn_breadth)))));
+    const auto presented = std::min(
+        count, static_cast<uint32_t>(std::floor(double(count) * std::max(0.0, double(s.reduction.nn_breadth)))));
     std::vector<uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     shuffle_generator().seed(seed_generator());

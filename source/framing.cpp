@@ -69,7 +69,8 @@ Bitmap crop_source(FIBITMAP* source, const Framing& framing, bool& fits) {
     if (!framing.crop_given) return nullptr;
     const auto width = static_cast<int64_t>(FreeImage_GetWidth(source));
     const auto height = static_cast<int64_t>(FreeImage_GetHeight(source));
-    fits = int64_t{framing.crop_x} + framing.crop_width <= width && int64_t{framing.crop_y} + framing.crop_height <= height;
+    fits = int64_t{framing.crop_x} + framing.crop_width <= width &&
+           int64_t{framing.crop_y} + framing.crop_height <= height;
     if (!fits) return nullptr;
     return copy_rectangle(source, framing.crop_x, framing.crop_y, framing.crop_width, framing.crop_height);
 }

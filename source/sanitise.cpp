@@ -60,7 +60,7 @@ bool frame_and_tone(Bitmap& picture, const Framing& framing, Log& log) {
     Bitmap cropped = crop_source(picture.get(), framing, fits);
     if (!fits) {
         log.say("error - crop %dx%d+%d+%d lies outside the %u x %u picture\n", framing.crop_width, framing.crop_height,
-                    framing.crop_x, framing.crop_y, FreeImage_GetWidth(picture.get()), FreeImage_GetHeight(picture.get()));
+                framing.crop_x, framing.crop_y, FreeImage_GetWidth(picture.get()), FreeImage_GetHeight(picture.get()));
         return false;
     }
     if (framing.crop_given) {

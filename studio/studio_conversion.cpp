@@ -259,7 +259,7 @@ Reply Studio::convert(const ConversionRequest& request) {
     take_worker();
     const auto started = std::chrono::steady_clock::now();
     std::string output_name = picture_name.substr(0, picture_name.find_last_of('.')) + ".TSL";
-    ConversionResult converted{ConversionError::stopped, "superseded by a newer request", {}, {}};
+    ConversionResult converted{ConversionError::stopped, "superseded by a newer request", {}, {}, {}};
     if (!superseded(request.page, request.sequence)) {
         converted = convert_picture(settings, log, source, output_name, FileDestination::in_memory);
     }
@@ -269,7 +269,8 @@ Reply Studio::convert(const ConversionRequest& request) {
     if (superseded(request.page, request.sequence)) return error_reply(409, "superseded by a newer request");
     if (!converted.ok()) return error_reply(422, converted.message);
 
-    const DisplaySetup setup{settings.layout.pct_table, PictureLayout{settings.layout.npalettes, settings.layout.nskips, settings.layout.xsize, 0},
+    const DisplaySetup setup{settings.layout.pct_table,
+                             PictureLayout{settings.layout.npalettes, settings.layout.nskips, settings.layout.xsize, 0},
                              settings.layout.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};
     const std::optional<StoredPicture> picture = read_picture(converted.file, setup.layout, error);
     if (!picture) return error_reply(500, "the converted file does not read back: " + error);
@@ -277,12 +278,13 @@ Reply Studio::convert(const ConversionRequest& request) {
     nlohmann::json views = {{"source", base64_of(png_of(converted.source_rgb, width, height))},
                             {"eye", base64_of(png_of(render_picture(*picture, setup, -1), width, height))}};
     for (int field = 0; field < picture->field_count; ++field) {
-        views["field" + std::to_string(field)] = base64_of(png_of(render_picture(*picture, setup, field), width, height));
+        views["field" + std::to_string(field)] =
+            base64_of(png_of(converted.shown_fields[static_cast<size_t>(field)], width, height));
     }
     const nlohmann::json figures = {{"file_bytes", converted.file.size()}, {"milliseconds", milliseconds}};
     if (!request.page.empty()) {
-        auto kept = std::make_shared<const Measured>(
-            Measured{request.sequence, *picture, setup, std::move(converted.source_rgb), settings.reduction.samples_per_degree});
+        auto kept = std::make_shared<const Measured>(Measured{
+            request.sequence, *picture, setup, std::move(converted.source_rgb), settings.reduction.samples_per_degree});
         const std::lock_guard<std::mutex> hold(lock_);
         newest_result_[request.page] = std::move(kept);
         if (newest_result_.size() > 100) newest_result_.erase(newest_result_.begin());  // pages come and go

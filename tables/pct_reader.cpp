@@ -35,7 +35,8 @@ ParseOutcome apply_profile_row(ConversionSettings& s, const CsvRow& row, int32_t
     for (int i = 0; i < profile_cells; ++i) {
         const ProfileField& field = fields[i];
         // nskips is bounded by the palette count of this very row
-        const int64_t high = field.setting == &L::nskips ? int64_t{s.layout.npalettes} * s.layout.ysize - 1 : field.high;
+        const int64_t high =
+            field.setting == &L::nskips ? int64_t{s.layout.npalettes} * s.layout.ysize - 1 : field.high;
         const int32_t value = decimal_cell_value(row[static_cast<size_t>(i)]);
         if (value < field.low || value > high) {
             return fatal_input_error("error - invalid <%s> field (%d) in profile row of PCT CSV file!\n", field.name,

@@ -320,8 +320,9 @@ int run_viewer(int argc, const char* const* argv) {
     s.layout.xsize = options.width;
     if (read_pct(s)) return 1;  // the reader has said what is wrong
     if (s.layout.pct_table == nullptr) return usage_error("no PCT for this width");
-    const DisplaySetup setup{s.layout.pct_table, PictureLayout{s.layout.npalettes, s.layout.nskips, s.layout.xsize, options.headerless_fields},
-                             options.levels};
+    const DisplaySetup setup{
+        s.layout.pct_table,
+        PictureLayout{s.layout.npalettes, s.layout.nskips, s.layout.xsize, options.headerless_fields}, options.levels};
 
     bool all_shown = true;
     for (const std::string& input : options.inputs) all_shown = view_file(input, options, setup) && all_shown;

@@ -104,43 +104,44 @@ TEST_P(AcceptedIntegerOption, StoresTheValue) { expect_stored(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AcceptedIntegerOption,
-    testing::Values(AcceptedCase{{"-x", "640"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 640},
-                    AcceptedCase{{"-x=640"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 640},
-                    AcceptedCase{{"--xs=640"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 640},
-                    AcceptedCase{{"--xsize=32767"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 32767},
-                    AcceptedCase{{"-y", "2"}, read<&ConversionSettings::layout, &ScreenLayout::ysize>, 2},
-                    AcceptedCase{{"-m", "abc"}, read<&ConversionSettings::reduction, &Reduction::method>, 0},
-                    AcceptedCase{{"-m", " +6xyz"}, read<&ConversionSettings::reduction, &Reduction::method>, 6},
-                    AcceptedCase{{"-sp", "8"}, read<&ConversionSettings::reduction, &Reduction::spatialerr_type>, 8},
-                    // an option added later is matched only in full, so this abbreviation still works
-                    AcceptedCase{{"--sp", "8"}, read<&ConversionSettings::reduction, &Reduction::spatialerr_type>, 8},
-                    AcceptedCase{{"-cd", "STE"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 4},
-                    AcceptedCase{{"-cd", "xSTEx"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 4},
-                    AcceptedCase{{"-cd", "4096"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 4},
-                    AcceptedCase{{"-cd", "9BIT"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 3},
-                    AcceptedCase{{"-cd", "stfm"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 3},
-                    AcceptedCase{{"-cd", "5"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 5},
-                    AcceptedCase{{"-s", "2", "-s", "3"}, read<&ConversionSettings::output, &OutputFormat::storage>, 3},
-                    AcceptedCase{{"-et", "1", "-ei", "7"}, read<&ConversionSettings::reduction, &Reduction::error_iters>, 7},
-                    AcceptedCase{{"-et", "2", "-ei", "7"}, read<&ConversionSettings::reduction, &Reduction::error_iters>, 1},
-                    AcceptedCase{{"-f", "1", "-lt", "2"}, read<&ConversionSettings::reduction, &Reduction::lace_type>, 6},
-                    AcceptedCase{{"-f", "0", "-lt", "2"}, read<&ConversionSettings::reduction, &Reduction::lace_type>, 2},
-                    AcceptedCase{{"-f", "0", "-fm", "2"}, read<&ConversionSettings::layout, &ScreenLayout::fieldmode>, 2},
-                    AcceptedCase{{"-fm", "1", "-f", "1"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 5},
-                    AcceptedCase{{"-j", "2"}, read<&ConversionSettings::jobs>, 2},
-                    AcceptedCase{{"-j", "0"}, read<&ConversionSettings::jobs>, 0},
-                    AcceptedCase{{"--jobs=256"}, read<&ConversionSettings::jobs>, 256},
-                    AcceptedCase{{"--jo", "3"}, read<&ConversionSettings::jobs>, 3},
-                    // method 7 brings its own input dither unless -dt or -dl is given
-                    AcceptedCase{{"-m", "7"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 3},
-                    AcceptedCase{{"-m", "7", "-dt", "0"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 0},
-                    AcceptedCase{{"-dt", "5", "-m", "7"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 5},
-                    AcceptedCase{{"-m", "7", "-dl", "1"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 0},
-                    AcceptedCase{{"-m", "6"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 0}),
-                         [](const testing::TestParamInfo<AcceptedIntegerOption::ParamType>& info) {
-                             const auto& p = info.param;
-                             return test::readable_case_name(info.index, test::joined(p.args));
-                         });
+    testing::Values(
+        AcceptedCase{{"-x", "640"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 640},
+        AcceptedCase{{"-x=640"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 640},
+        AcceptedCase{{"--xs=640"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 640},
+        AcceptedCase{{"--xsize=32767"}, read<&ConversionSettings::layout, &ScreenLayout::xsize>, 32767},
+        AcceptedCase{{"-y", "2"}, read<&ConversionSettings::layout, &ScreenLayout::ysize>, 2},
+        AcceptedCase{{"-m", "abc"}, read<&ConversionSettings::reduction, &Reduction::method>, 0},
+        AcceptedCase{{"-m", " +6xyz"}, read<&ConversionSettings::reduction, &Reduction::method>, 6},
+        AcceptedCase{{"-sp", "8"}, read<&ConversionSettings::reduction, &Reduction::spatialerr_type>, 8},
+        // an option added later is matched only in full, so this abbreviation still works
+        AcceptedCase{{"--sp", "8"}, read<&ConversionSettings::reduction, &Reduction::spatialerr_type>, 8},
+        AcceptedCase{{"-cd", "STE"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 4},
+        AcceptedCase{{"-cd", "xSTEx"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 4},
+        AcceptedCase{{"-cd", "4096"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 4},
+        AcceptedCase{{"-cd", "9BIT"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 3},
+        AcceptedCase{{"-cd", "stfm"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 3},
+        AcceptedCase{{"-cd", "5"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 5},
+        AcceptedCase{{"-s", "2", "-s", "3"}, read<&ConversionSettings::output, &OutputFormat::storage>, 3},
+        AcceptedCase{{"-et", "1", "-ei", "7"}, read<&ConversionSettings::reduction, &Reduction::error_iters>, 7},
+        AcceptedCase{{"-et", "2", "-ei", "7"}, read<&ConversionSettings::reduction, &Reduction::error_iters>, 1},
+        AcceptedCase{{"-f", "1", "-lt", "2"}, read<&ConversionSettings::reduction, &Reduction::lace_type>, 6},
+        AcceptedCase{{"-f", "0", "-lt", "2"}, read<&ConversionSettings::reduction, &Reduction::lace_type>, 2},
+        AcceptedCase{{"-f", "0", "-fm", "2"}, read<&ConversionSettings::layout, &ScreenLayout::fieldmode>, 2},
+        AcceptedCase{{"-fm", "1", "-f", "1"}, read<&ConversionSettings::layout, &ScreenLayout::colour_depth>, 5},
+        AcceptedCase{{"-j", "2"}, read<&ConversionSettings::jobs>, 2},
+        AcceptedCase{{"-j", "0"}, read<&ConversionSettings::jobs>, 0},
+        AcceptedCase{{"--jobs=256"}, read<&ConversionSettings::jobs>, 256},
+        AcceptedCase{{"--jo", "3"}, read<&ConversionSettings::jobs>, 3},
+        // method 7 brings its own input dither unless -dt or -dl is given
+        AcceptedCase{{"-m", "7"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 3},
+        AcceptedCase{{"-m", "7", "-dt", "0"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 0},
+        AcceptedCase{{"-dt", "5", "-m", "7"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 5},
+        AcceptedCase{{"-m", "7", "-dl", "1"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 0},
+        AcceptedCase{{"-m", "6"}, read<&ConversionSettings::reduction, &Reduction::dither_type>, 0}),
+    [](const testing::TestParamInfo<AcceptedIntegerOption::ParamType>& info) {
+        const auto& p = info.param;
+        return test::readable_case_name(info.index, test::joined(p.args));
+    });
 
 struct NumberCase {
     std::vector<std::string> args;
@@ -154,31 +155,35 @@ class AcceptedNumberOption : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(AcceptedNumberOption, StoresTheValue) { expect_stored(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AcceptedNumberOption,
-                         testing::Values(NumberCase{{"-dl=-0.5"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, -0.5f},
-                                         NumberCase{{"-el", "50"}, read_number<&ConversionSettings::reduction, &Reduction::error_level>, 0.5f},
-                                         NumberCase{{"-el", "0"}, read_number<&ConversionSettings::reduction, &Reduction::error_level>, 0.0f},
-                                         NumberCase{{"-el", "100"}, read_number<&ConversionSettings::reduction, &Reduction::error_level>, 1.0f},
-                                         NumberCase{{"-nnb", "0.0101"}, read_number<&ConversionSettings::reduction, &Reduction::nn_breadth>, 0.0101f},
-                                         NumberCase{{"-nnr", "1e-3"}, read_number<&ConversionSettings::reduction, &Reduction::nn_rate>, 0.001f},
-                                         NumberCase{{"-pfmi", "1"}, read_number<&ConversionSettings::reduction, &Reduction::pfm_influence>, 1.0f},
-                                         NumberCase{{"-pfmg", "0x10"}, read_number<&ConversionSettings::reduction, &Reduction::pfm_gamma>, 0.0f},
-                                         NumberCase{{"--spd", "8"}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 8.0f},
-                                         NumberCase{{"-m", "7"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, 0.5f},
-                                         NumberCase{{"-m", "7", "-dt", "5"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, 1.0f},
-                                         NumberCase{{"-m", "7", "-dl", "0.25"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, 0.25f},
-                                         NumberCase{{"--spd=64"}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 64.0f},
-                                         NumberCase{{"--spd", "1"}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 1.0f},
-                                         NumberCase{{}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 16.0f},
-                                         NumberCase{{"--brightness", "-0.25"}, read_number<&ConversionSettings::framing, &Framing::brightness>, -0.25f},
-                                         NumberCase{{"--contrast=1"}, read_number<&ConversionSettings::framing, &Framing::contrast>, 1.0f},
-                                         NumberCase{{"--saturation", "0"}, read_number<&ConversionSettings::framing, &Framing::saturation>, 0.0f},
-                                         NumberCase{{"--gamma", "2.2"}, read_number<&ConversionSettings::framing, &Framing::gamma>, 2.2f},
-                                         NumberCase{{}, read_number<&ConversionSettings::framing, &Framing::gamma>, 1.0f}),
-                         [](const testing::TestParamInfo<AcceptedNumberOption::ParamType>& info) {
-                             const auto& p = info.param;
-                             return test::readable_case_name(info.index, test::joined(p.args));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceptedNumberOption,
+    testing::Values(
+        NumberCase{{"-dl=-0.5"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, -0.5f},
+        NumberCase{{"-el", "50"}, read_number<&ConversionSettings::reduction, &Reduction::error_level>, 0.5f},
+        NumberCase{{"-el", "0"}, read_number<&ConversionSettings::reduction, &Reduction::error_level>, 0.0f},
+        NumberCase{{"-el", "100"}, read_number<&ConversionSettings::reduction, &Reduction::error_level>, 1.0f},
+        NumberCase{{"-nnb", "0.0101"}, read_number<&ConversionSettings::reduction, &Reduction::nn_breadth>, 0.0101f},
+        NumberCase{{"-nnr", "1e-3"}, read_number<&ConversionSettings::reduction, &Reduction::nn_rate>, 0.001f},
+        NumberCase{{"-pfmi", "1"}, read_number<&ConversionSettings::reduction, &Reduction::pfm_influence>, 1.0f},
+        NumberCase{{"-pfmg", "0x10"}, read_number<&ConversionSettings::reduction, &Reduction::pfm_gamma>, 0.0f},
+        NumberCase{{"--spd", "8"}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 8.0f},
+        NumberCase{{"-m", "7"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, 0.5f},
+        NumberCase{
+            {"-m", "7", "-dt", "5"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, 1.0f},
+        NumberCase{
+            {"-m", "7", "-dl", "0.25"}, read_number<&ConversionSettings::reduction, &Reduction::dither_level>, 0.25f},
+        NumberCase{{"--spd=64"}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 64.0f},
+        NumberCase{{"--spd", "1"}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 1.0f},
+        NumberCase{{}, read_number<&ConversionSettings::reduction, &Reduction::samples_per_degree>, 16.0f},
+        NumberCase{{"--brightness", "-0.25"}, read_number<&ConversionSettings::framing, &Framing::brightness>, -0.25f},
+        NumberCase{{"--contrast=1"}, read_number<&ConversionSettings::framing, &Framing::contrast>, 1.0f},
+        NumberCase{{"--saturation", "0"}, read_number<&ConversionSettings::framing, &Framing::saturation>, 0.0f},
+        NumberCase{{"--gamma", "2.2"}, read_number<&ConversionSettings::framing, &Framing::gamma>, 2.2f},
+        NumberCase{{}, read_number<&ConversionSettings::framing, &Framing::gamma>, 1.0f}),
+    [](const testing::TestParamInfo<AcceptedNumberOption::ParamType>& info) {
+        const auto& p = info.param;
+        return test::readable_case_name(info.index, test::joined(p.args));
+    });
 
 struct RejectedCase {
     std::vector<std::string> args;

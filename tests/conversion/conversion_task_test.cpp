@@ -16,6 +16,7 @@
 #include "base/settings.h"
 #include "conversion/conversion_task.h"
 #include "source/image_io.h"
+#include "support/emulator.h"
 #include "support/test_support.h"
 
 namespace tsl {
@@ -161,6 +162,25 @@ TEST(ConversionTask, FailuresComeBackAsTheirKindAndLine) {
         EXPECT_TRUE(converted.result.file.empty());
         // the log has the line too, as tsl5 prints it
         EXPECT_NE(converted.messages.find(failure.message), std::string::npos) << converted.messages;
+    }
+}
+
+// A conversion kept in memory gives each field as the viewer shows it.
+TEST(ConversionTask, TheShownFieldsAreTheViewersFields) {
+    test::TempDir dir;
+    const Case& c = cases[0];
+    const test::RunResult made = test::run_tsl5({source_of(c), "-o", "picture.TSL"}, dir.path());
+    ASSERT_EQ(made.status, 0) << made.out;
+    const test::RunResult viewed = test::run_tslview({"--fields", "picture.TSL"}, dir.path());
+    ASSERT_EQ(viewed.status, 0) << viewed.err;
+    image_io();
+    const Converted converted = convert(c, *settings_of(c));
+    ASSERT_EQ(converted.result.shown_fields.size(), 2u);
+    for (int field = 0; field < 2; ++field) {
+        int width = 0, height = 0;
+        const std::vector<uint8_t> shown =
+            test::read_rgb_png(dir / ("picture.field" + std::to_string(field) + ".png"), width, height);
+        EXPECT_EQ(converted.result.shown_fields[static_cast<size_t>(field)], shown) << "field " << field;
     }
 }
 

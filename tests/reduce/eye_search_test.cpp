@@ -26,9 +26,12 @@ struct Mode {
 };
 
 const Mode modes[] = {
-    {"one_field_ste", 1, 4, FieldMode::own_bitmaps, ShownLevels::ste},       {"one_field_st", 1, 3, FieldMode::own_bitmaps, ShownLevels::st},
-    {"shared_bitmap_ste", 1, 5, FieldMode::shared_bitmap, ShownLevels::ste},   {"shared_bitmap_st", 1, 4, FieldMode::shared_bitmap, ShownLevels::st},
-    {"two_fields_ste", 2, 4, FieldMode::own_bitmaps, ShownLevels::ste},      {"two_fields_15_bit", 2, 5, FieldMode::own_bitmaps, ShownLevels::ste},
+    {"one_field_ste", 1, 4, FieldMode::own_bitmaps, ShownLevels::ste},
+    {"one_field_st", 1, 3, FieldMode::own_bitmaps, ShownLevels::st},
+    {"shared_bitmap_ste", 1, 5, FieldMode::shared_bitmap, ShownLevels::ste},
+    {"shared_bitmap_st", 1, 4, FieldMode::shared_bitmap, ShownLevels::st},
+    {"two_fields_ste", 2, 4, FieldMode::own_bitmaps, ShownLevels::ste},
+    {"two_fields_15_bit", 2, 5, FieldMode::own_bitmaps, ShownLevels::ste},
 };
 
 // A random screen: three palettes a line whose registers switch at columns

@@ -147,7 +147,8 @@ TEST_P(AdjustTone, GivesTheHandWorkedColour) {
     const ToneCase& c = GetParam();
     Bitmap bitmap = bitmap_of({{c.before}});
     ConversionSettings s;
-    s.framing.brightness = c.brightness, s.framing.contrast = c.contrast, s.framing.saturation = c.saturation, s.framing.gamma = c.gamma;
+    s.framing.brightness = c.brightness, s.framing.contrast = c.contrast, s.framing.saturation = c.saturation,
+    s.framing.gamma = c.gamma;
     EXPECT_TRUE(adjust_tone(bitmap.get(), s.framing));
     EXPECT_EQ(rows_of(bitmap.get())[0][0], c.after);
 }
