@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/arg_iterator.h"
+#include "base/program_options.h"
 #include "base/file_names.h"
 #include "output/file_replace.h"
 #include "player/rom_image.h"
@@ -22,14 +23,20 @@ constexpr int most_seconds = 3600;
 
 enum class OptionId { help, quiet, outfile, disk_sides, disk_sectors, slide_seconds };
 
-const std::vector<OptionSpec>& disk_tool_options() {
-    static const std::vector<OptionSpec> table = {
-        {"-?", OptionId::help, false},       {"-h", OptionId::help, false},        {"--help", OptionId::help, false},
-        {"-q", OptionId::quiet, false},      {"--quiet", OptionId::quiet, false},  {"-o", OptionId::outfile, true},
-        {"--sides", OptionId::disk_sides, true, true},  {"--sectors", OptionId::disk_sectors, true, true},
-        {"--seconds", OptionId::slide_seconds, true, true},
+const std::vector<ProgramOption>& disk_tool_options() {
+    static const std::vector<ProgramOption> rows = {
+        {{"-?", "-h", "--help"}, OptionId::help, false, " -?, -h, --help\t\t> show help/usage\n"},
+        {{"-q", "--quiet"}, OptionId::quiet, false, " -q, --quiet\t\t> no summary line\n"},
+        {{"-o"}, OptionId::outfile, true, " -o <image.st>\t\t> output name (default: slides.st)\n"},
+        {{"--sides"}, OptionId::disk_sides, true, " --sides <1|2>\t\t> sides of the disk (default 2)\n", true},
+        {{"--sectors"}, OptionId::disk_sectors, true, " --sectors <9|10>\t> sectors a track (default 9); 80 tracks\n",
+         true},
+        {{"--seconds"}, OptionId::slide_seconds, true,
+         " --seconds <n>\t\t> show each picture n seconds (1 to 3600), then the next;\n"
+         "\t\t\t  without it a key moves on\n",
+         true},
     };
-    return table;
+    return rows;
 }
 
 void print_usage() {
@@ -37,13 +44,7 @@ void print_usage() {
     std::puts("usage:");
     std::puts(" tsldisk [opts] [-o <image.st>] file.TSL...");
     std::puts("");
-    std::puts(" -?, -h, --help\t\t> show help/usage");
-    std::puts(" -q, --quiet\t\t> no summary line");
-    std::puts(" -o <image.st>\t\t> output name (default: slides.st)");
-    std::puts(" --sides <1|2>\t\t> sides of the disk (default 2)");
-    std::puts(" --sectors <9|10>\t> sectors a track (default 9); 80 tracks");
-    std::puts(" --seconds <n>\t\t> show each picture n seconds (1 to 3600), then the next;");
-    std::puts("\t\t\t  without it a key moves on");
+    write_option_usage(disk_tool_options(), stdout);
     std::puts("");
     std::puts("The disk holds AUTO\\TSLSHOW.PRG, the pictures under 8.3 names and SLIDES.INF");
     std::puts("(their order); TOS starts the show from the AUTO folder when it boots from it.");
@@ -78,7 +79,8 @@ struct DiskSettings {
 
 // Returns -1 to go on, or the exit status.
 int parse_disk_options(int argc, const char* const* argv, DiskSettings& settings) {
-    ArgIterator args(argc, argv, disk_tool_options());
+    const std::vector<OptionSpec> names = option_names(disk_tool_options());
+    ArgIterator args(argc, argv, names);
     while (args.next()) {
         if (args.error() != ArgError::none) return usage_error("invalid argument: " + args.reported_text());
         const std::string& value = args.value();

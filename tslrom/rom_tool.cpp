@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/arg_iterator.h"
+#include "base/program_options.h"
 #include "base/file_names.h"
 #include "output/file_replace.h"
 #include "player/calibration_picture.h"
@@ -18,13 +19,18 @@ namespace {
 
 enum class OptionId { help, quiet, outfile, timing_trim, calibration };
 
-const std::vector<OptionSpec>& rom_tool_options() {
-    static const std::vector<OptionSpec> table = {
-        {"-?", OptionId::help, false},   {"-h", OptionId::help, false},       {"--help", OptionId::help, false},
-        {"-q", OptionId::quiet, false},  {"--quiet", OptionId::quiet, false}, {"-o", OptionId::outfile, true},
-        {"--trim", OptionId::timing_trim, true, false, true}, {"--calibration", OptionId::calibration, true},
+const std::vector<ProgramOption>& rom_tool_options() {
+    static const std::vector<ProgramOption> rows = {
+        {{"-?", "-h", "--help"}, OptionId::help, false, " -?, -h, --help\t\t> show help/usage\n"},
+        {{"-q", "--quiet"}, OptionId::quiet, false, " -q, --quiet\t\t> no progress line\n"},
+        {{"-o"}, OptionId::outfile, true, " -o <image>\t\t> output name (default: the input's name with .img)\n"},
+        {{"--trim"}, OptionId::timing_trim, true,
+         " --trim <n>\t\t> move every colour change by n x 4 pixels (-8 to 8; default 0)\n", false, true},
+        {{"--calibration"}, OptionId::calibration, true,
+         " --calibration <file>\t> write the calibration screen as a picture file instead\n"
+         "\t\t\t  (TSLSHOW shows it as CALIB.TSL; tslrom makes ROM images of it too)\n"},
     };
-    return table;
+    return rows;
 }
 
 void print_usage() {
@@ -32,12 +38,7 @@ void print_usage() {
     std::puts("usage:");
     std::puts(" tslrom [opts] file.TSL [-o <image>]");
     std::puts("");
-    std::puts(" -?, -h, --help\t\t> show help/usage");
-    std::puts(" -q, --quiet\t\t> no progress line");
-    std::puts(" -o <image>\t\t> output name (default: the input's name with .img)");
-    std::puts(" --trim <n>\t\t> move every colour change by n x 4 pixels (-8 to 8; default 0)");
-    std::puts(" --calibration <file>\t> write the calibration screen as a picture file instead");
-    std::puts("\t\t\t  (TSLSHOW shows it as CALIB.TSL; tslrom makes ROM images of it too)");
+    write_option_usage(rom_tool_options(), stdout);
     std::puts("");
     std::puts("run it with: hatari --machine ste --tos <image> (--machine st for -cd 3 files)");
 }
@@ -78,7 +79,8 @@ int refuse(const std::string& input, const std::string& reason) {
 }  // namespace
 
 int run_rom_tool(int argc, const char* const* argv) {
-    ArgIterator args(argc, argv, rom_tool_options());
+    const std::vector<OptionSpec> names = option_names(rom_tool_options());
+    ArgIterator args(argc, argv, names);
     bool quiet = false;
     std::string output, calibration;
     int trim = 0;

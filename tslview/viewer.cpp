@@ -11,6 +11,7 @@
 #include "base/colour_depth_text.h"
 #include "base/file_names.h"
 #include "base/log.h"
+#include "base/program_options.h"
 #include "base/settings.h"
 #include "base/text_numbers.h"
 #include "diag/perceptual_measures.h"
@@ -32,19 +33,27 @@ namespace {
 enum class OptionId { help, quiet, outfile, field_images, info, compare, samples_per_degree, pct_source, colour_depth,
                       fields, xsize };
 
-const std::vector<OptionSpec>& viewer_options() {
-    static const std::vector<OptionSpec> table = {
-        {"-?", OptionId::help, false},           {"-h", OptionId::help, false},
-        {"--help", OptionId::help, false},       {"-q", OptionId::quiet, false},
-        {"--quiet", OptionId::quiet, false},     {"-o", OptionId::outfile, true},
-        {"--fields", OptionId::field_images, false}, {"--info", OptionId::info, false},
-        {"--compare", OptionId::compare, true},   {"--spd", OptionId::samples_per_degree, true},
-        {"-pct", OptionId::pct_source, true},    {"--pct-source", OptionId::pct_source, true},
-        {"-cd", OptionId::colour_depth, true},   {"--colour-depth", OptionId::colour_depth, true},
-        {"-f", OptionId::fields, true},          {"--fields-stored", OptionId::fields, true},
-        {"-x", OptionId::xsize, true},           {"--xsize", OptionId::xsize, true},
+const std::vector<ProgramOption>& viewer_options() {
+    static const std::vector<ProgramOption> rows = {
+        {{"-?", "-h", "--help"}, OptionId::help, false, " -?, -h, --help\t\t> show help/usage\n"},
+        {{"-q", "--quiet"}, OptionId::quiet, false, " -q, --quiet\t\t> no progress lines\n"},
+        {{"-o"}, OptionId::outfile, true, " -o <outfile.png>\t> output name (one input only)\n"},
+        {{"--fields"}, OptionId::field_images, false, " --fields\t\t> also write each field as its own PNG\n"},
+        {{"--info"}, OptionId::info, false, " --info\t\t\t> print a summary instead of writing PNGs\n"},
+        {{"--compare"}, OptionId::compare, true,
+         " --compare <source>\t> print PSNR, blurred PSNR, SSIM and S-CIELAB of the display against the\n"
+         "\t\t\t  source, and the flicker of two fields (a .png input: another converter's screen)\n"},
+        {{"--spd"}, OptionId::samples_per_degree, true,
+         " --spd <n>\t\t> viewing distance for S-CIELAB: samples a degree (16)\n"},
+        {{"-pct", "--pct-source"}, OptionId::pct_source, true, " -pct, --pct-source\t> the PCT (.CSV) the conversion used\n"},
+        {{"-cd", "--colour-depth"}, OptionId::colour_depth, true,
+         " -cd, --colour-depth\t> st/3 or ste/4 (default) levels\n"},
+        {{"-f", "--fields-stored"}, OptionId::fields, true,
+         " -f, --fields-stored\t> 1 or 2: fields of a file without header (-s 3)\n"},
+        {{"-x", "--xsize"}, OptionId::xsize, true,
+         " -x, --xsize\t\t> the width given to tsl5 with a PCT without profile row (320)\n"},
     };
-    return table;
+    return rows;
 }
 
 void print_usage() {
@@ -52,18 +61,7 @@ void print_usage() {
     std::puts("usage:");
     std::puts(" tslview [opts] [-o <outfile.png>] file.TSL...");
     std::puts("");
-    std::puts(" -?, -h, --help\t\t> show help/usage");
-    std::puts(" -q, --quiet\t\t> no progress lines");
-    std::puts(" -o <outfile.png>\t> output name (one input only)");
-    std::puts(" --fields\t\t> also write each field as its own PNG");
-    std::puts(" --info\t\t\t> print a summary instead of writing PNGs");
-    std::puts(" --compare <source>\t> print PSNR, blurred PSNR, SSIM and S-CIELAB of the display against the");
-    std::puts("\t\t\t  source, and the flicker of two fields (a .png input: another converter's screen)");
-    std::puts(" --spd <n>\t\t> viewing distance for S-CIELAB: samples a degree (16)");
-    std::puts(" -pct, --pct-source\t> the PCT (.CSV) the conversion used");
-    std::puts(" -cd, --colour-depth\t> st/3 or ste/4 (default) levels");
-    std::puts(" -f, --fields-stored\t> 1 or 2: fields of a file without header (-s 3)");
-    std::puts(" -x, --xsize\t\t> the width given to tsl5 with a PCT without profile row (320)");
+    write_option_usage(viewer_options(), stdout);
 }
 
 struct ViewerOptions {
@@ -88,7 +86,8 @@ int usage_error(const std::string& text) {
 
 // Returns -1 to go on, or the exit status.
 int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& options) {
-    ArgIterator args(argc, argv, viewer_options());
+    const std::vector<OptionSpec> names = option_names(viewer_options());
+    ArgIterator args(argc, argv, names);
     while (args.next()) {
         if (args.error() != ArgError::none) return usage_error("invalid argument: " + args.reported_text());
         switch (args.option_id<OptionId>()) {
