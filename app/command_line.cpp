@@ -90,8 +90,8 @@ ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettin
     if (ParseOutcome stop = parse_options(args, s, outfile, log)) return stop;
     if (!s.tables_dir.empty()) return write_tables(s, log);
     if (ParseOutcome stop = build_task_list(args.inputs(), outfile, s.tasks, log)) return stop;
-    if (ParseOutcome stop = read_pct(s)) return stop;
-    if (ParseOutcome stop = read_dpt(s)) return stop;
+    if (ParseOutcome stop = read_pct(s, log)) return stop;
+    if (ParseOutcome stop = read_dpt(s, log)) return stop;
     return apply_combination_rules(s, log);
 }
 

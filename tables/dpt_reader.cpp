@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/log.h"
 #include "tables/csv_row.h"
 #include "tables/line_tables.h"
 #include "tables/line_timings.h"
@@ -26,7 +27,7 @@ ParseOutcome read_dpt_cells(ConversionSettings& s, std::istream& in, int32_t& en
 
 }  // namespace
 
-ParseOutcome read_dpt(ConversionSettings& s) {
+ParseOutcome read_dpt(ConversionSettings& s, Log& log) {
     if (const LineTiming* timing = find_line_timing(s.timing)) {
         s.layout.dpt_table = timing->dpt;
         return std::nullopt;
@@ -35,19 +36,19 @@ ParseOutcome read_dpt(ConversionSettings& s) {
         if (s.layout.pct_table == builtin_pct) {
             s.layout.dpt_table = builtin_dpt;
         } else {
-            std::printf(
+            log.say(
                 "warning - no DPT specified - if image displays vertical bands you may need to mask colours under "
                 "changing pixels\n");
         }
         return std::nullopt;
     }
     std::ifstream in(s.dpt_source, std::ios::binary);
-    if (!s.quiet) std::printf("reading user-defined DPT (dynamic point table / colour masks)...\n");
+    if (!s.quiet) log.say("reading user-defined DPT (dynamic point table / colour masks)...\n");
     // a file that cannot be opened is read as one without rows: too few entries
-    return read_dpt_rows(s, in);
+    return read_dpt_rows(s, in, log);
 }
 
-ParseOutcome read_dpt_rows(ConversionSettings& s, std::istream& in) {
+ParseOutcome read_dpt_rows(ConversionSettings& s, std::istream& in, Log& log) {
     s.dpt_storage.reset(new uint16_t[static_cast<size_t>(s.layout.xsize)]());
     s.layout.dpt_table = s.dpt_storage.get();
     int32_t entries = 0;
@@ -58,7 +59,7 @@ ParseOutcome read_dpt_rows(ConversionSettings& s, std::istream& in) {
         return fatal_input_error("error - too few entries (%d) in DPT file! should correspond to display width (%d).\n",
                                  entries, s.layout.xsize);
     }
-    if (s.verbose) std::printf("%d entries read from CSV\n", entries);
+    if (s.verbose) log.say("%d entries read from CSV\n", entries);
     return std::nullopt;
 }
 

@@ -11,6 +11,8 @@
 
 namespace tsl {
 
+class Log;
+
 inline constexpr int colour_registers = 16;
 inline constexpr int builtin_table_width = 320;
 inline constexpr int max_pct_cells = 16;
@@ -22,14 +24,14 @@ extern const int8_t* const builtin_pct;
 extern const uint16_t* const builtin_dpt;
 
 // Settles pct_table (and, from a profile row, the width and palette layout).
-ParseOutcome read_pct(ConversionSettings& s);
+ParseOutcome read_pct(ConversionSettings& s, Log& log);
 
 // Settles dpt_table; runs after read_pct.
-ParseOutcome read_dpt(ConversionSettings& s);
+ParseOutcome read_dpt(ConversionSettings& s, Log& log);
 
 // The rows of an opened PCT or DPT file (what read_pct and read_dpt do once
 // the file is open), for reading from any stream.
-ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in);
-ParseOutcome read_dpt_rows(ConversionSettings& s, std::istream& in);
+ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in, Log& log);
+ParseOutcome read_dpt_rows(ConversionSettings& s, std::istream& in, Log& log);
 
 }  // namespace tsl

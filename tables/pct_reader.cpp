@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/log.h"
 #include "tables/csv_row.h"
 #include "tables/line_tables.h"
 #include "tables/line_timings.h"
@@ -25,13 +26,13 @@ constexpr int profile_cells = 5;
 
 // The profile row: width, ncolours, npalettes, nskips, firstline, each read,
 // tested, stored and printed in turn. A new width replaces the table.
-ParseOutcome apply_profile_row(ConversionSettings& s, const CsvRow& row, int32_t& row_limit) {
+ParseOutcome apply_profile_row(ConversionSettings& s, const CsvRow& row, int32_t& row_limit, Log& log) {
     using L = ScreenLayout;
     static const ProfileField fields[profile_cells] = {
         {"width", &L::xsize, 16, 2048},      {"ncolours", &L::ncolours, 3, 256}, {"npalettes", &L::npalettes, 1, 8},
         {"nskips", &L::nskips, 0, 0},        {"firstline", &L::firstline, 0, 511},
     };
-    std::printf("reading custom profile: ");
+    log.say("reading custom profile: ");
     for (int i = 0; i < profile_cells; ++i) {
         const ProfileField& field = fields[i];
         // nskips is bounded by the palette count of this very row
@@ -47,7 +48,7 @@ ParseOutcome apply_profile_row(ConversionSettings& s, const CsvRow& row, int32_t
             allocate_pct(s);
             row_limit = value;
         }
-        std::printf("%s=%d%s", field.name, value, i == profile_cells - 1 ? "\n" : ", ");
+        log.say("%s=%d%s", field.name, value, i == profile_cells - 1 ? "\n" : ", ");
     }
     return std::nullopt;
 }
@@ -67,7 +68,7 @@ ParseOutcome store_data_row(ConversionSettings& s, const CsvRow& row, int32_t co
 
 }  // namespace
 
-ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in) {
+ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in, Log& log) {
     allocate_pct(s);
     int32_t row_limit = s.layout.xsize;
     int32_t data_rows = 0;
@@ -84,14 +85,14 @@ ParseOutcome read_pct_rows(ConversionSettings& s, std::istream& in) {
         }
         if (data_rows >= row_limit) return fatal_input_error("error - invalid number of rows in PCT file!\n");
         if (first_row && row.size() == profile_cells) {
-            if (ParseOutcome stop = apply_profile_row(s, row, row_limit)) return stop;
+            if (ParseOutcome stop = apply_profile_row(s, row, row_limit, log)) return stop;
         } else {
             if (ParseOutcome stop = store_data_row(s, row, data_rows)) return stop;
             ++data_rows;
         }
         first_row = false;
     }
-    if (s.verbose) std::printf("%d rows read from CSV\n", data_rows);
+    if (s.verbose) log.say("%d rows read from CSV\n", data_rows);
     return std::nullopt;
 }
 
@@ -110,22 +111,22 @@ ParseOutcome apply_line_timing(ConversionSettings& s) {
     return std::nullopt;
 }
 
-ParseOutcome read_pct(ConversionSettings& s) {
+ParseOutcome read_pct(ConversionSettings& s, Log& log) {
     if (!s.timing.empty()) return apply_line_timing(s);
     if (s.pct_source.empty()) {
         if (s.layout.xsize == builtin_table_width) {
             s.layout.pct_table = builtin_pct;
         } else {
-            std::printf(
+            log.say(
                 "warning - specified xsize independently of PCT - image processing will continue but multipalette "
                 "reduction steps will be skipped...\n");
         }
         return std::nullopt;
     }
     std::ifstream in(s.pct_source, std::ios::binary);
-    if (!s.quiet) std::printf("reading user-defined PCT (pixel conversion / timing table)...\n");
+    if (!s.quiet) log.say("reading user-defined PCT (pixel conversion / timing table)...\n");
     if (!in) return fatal_input_error("error - could not open PCT file [%s]!\n", s.pct_source.c_str());
-    return read_pct_rows(s, in);
+    return read_pct_rows(s, in, log);
 }
 
 }  // namespace tsl

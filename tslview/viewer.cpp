@@ -317,7 +317,8 @@ int run_viewer(int argc, const char* const* argv) {
     s.quiet = true;  // the table reader's lines are not the viewer's
     s.pct_source = options.pct_source;
     s.layout.xsize = options.width;
-    if (read_pct(s)) return 1;  // the reader has said what is wrong
+    ConsoleLog table_log;
+    if (read_pct(s, table_log)) return 1;  // the reader has said what is wrong
     if (s.layout.pct_table == nullptr) return usage_error("no PCT for this width");
     const DisplaySetup setup{
         s.layout.pct_table,

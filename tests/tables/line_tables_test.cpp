@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "base/log.h"
 #include "tables/csv_row.h"
 #include "tables/line_tables.h"
 #include "support/test_support.h"
@@ -105,8 +106,9 @@ protected:
         if (!dpt.empty()) s_.dpt_source = folder_.write("table.dpt", dpt);
         test::ConsoleCapture console;
         TableRun run;
-        run.stop = read_pct(s_);
-        if (!run.stop) run.stop = read_dpt(s_);
+        ConsoleLog log;
+        run.stop = read_pct(s_, log);
+        if (!run.stop) run.stop = read_dpt(s_, log);
         run.out = console.out();
         run.err = console.err();
         return run;
@@ -212,7 +214,8 @@ TEST_F(UserTables, TooManyRowsOrEntriesAreRefused) {
     fresh.dpt_source = folder_.write("big.dpt", rows(321, "0"));
     fresh.layout.pct_table = builtin_pct;
     test::ConsoleCapture console;
-    const ParseOutcome stop = read_dpt(fresh);
+    ConsoleLog log;
+    const ParseOutcome stop = read_dpt(fresh, log);
     ASSERT_TRUE(stop);
     EXPECT_EQ(console.err(), "error - invalid number of entries in DPT file!\n");
 }

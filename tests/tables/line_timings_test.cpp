@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/log.h"
 #include "base/parse_stop.h"
 #include "tables/line_tables.h"
 #include "tables/line_timings.h"
@@ -61,9 +62,8 @@ TEST_P(TimingTablesReadBack, AsTheModesOwnTables) {
     s.layout.xsize = 16;  // the profile row must set the width
     s.layout.npalettes = 1;
     std::istringstream pct(pct_csv_text(timing));
-    testing::internal::CaptureStdout();
-    const ParseOutcome pct_stop = read_pct_rows(s, pct);
-    testing::internal::GetCapturedStdout();
+    CollectingLog log;  // the profile row's echo
+    const ParseOutcome pct_stop = read_pct_rows(s, pct, log);
     ASSERT_FALSE(pct_stop);
     EXPECT_EQ(s.layout.xsize, timing.width);
     EXPECT_EQ(s.layout.npalettes, timing.npalettes);
@@ -73,7 +73,7 @@ TEST_P(TimingTablesReadBack, AsTheModesOwnTables) {
     const std::string dpt_text = dpt_csv_text(timing);
     EXPECT_EQ(dpt_text.find_first_not_of("0123456789x,\n"), std::string::npos) << "a cell the reader would misread";
     std::istringstream dpt(dpt_text);
-    ASSERT_FALSE(read_dpt_rows(s, dpt));
+    ASSERT_FALSE(read_dpt_rows(s, dpt, log));
     for (int x = 0; x < timing.width; ++x) EXPECT_EQ(s.dpt_storage[static_cast<size_t>(x)], timing.dpt[x]) << x;
 }
 
