@@ -23,14 +23,18 @@ bool refuse(const OptionRow& row, const std::string& value, Log& log) {
 }
 
 bool apply_integer(ConversionSettings& s, const OptionRow& row, const std::string& value, Log& log) {
-    const int64_t number = read_leading_integer(value);
+    const std::optional<int64_t> whole = read_whole_integer(value);
+    if (row.whole_text && !whole) return refuse(row, value, log);
+    const int64_t number = row.whole_text ? *whole : read_leading_integer(value);
     if (!within(static_cast<double>(number), row.low, row.high)) return refuse(row, value, log);
     row.integer_setting.set(s, static_cast<int32_t>(number));
     return true;
 }
 
 bool apply_number(ConversionSettings& s, const OptionRow& row, const std::string& value, Log& log) {
-    const float number = static_cast<float>(read_leading_number(value));
+    const std::optional<double> whole = read_whole_number(value);
+    if (row.whole_text && !whole) return refuse(row, value, log);
+    const float number = static_cast<float>(row.whole_text ? *whole : read_leading_number(value));
     if (!within(number, row.low, row.high)) return refuse(row, value, log);
     row.number_setting(s) = number;
     return true;

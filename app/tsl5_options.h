@@ -82,6 +82,10 @@ struct OptionRow {
     ValueKind kind = ValueKind::none;
     bool whole_name_only = false;
     bool takes_negative_number = false;
+    // The value must be wholly a number ("2abc" and "banana" are refused):
+    // our own options. Those of the original program read the number that
+    // leads the text, as they always did.
+    bool whole_text = false;
     // Where the value goes: one of these, by kind.
     IntegerSetting integer_setting{};
     float& (*number_setting)(ConversionSettings&) = nullptr;

@@ -37,8 +37,11 @@ int64_t read_leading_integer(const std::string& text) {
     return negative ? -value : value;
 }
 
-double read_leading_number(const std::string& text) {
-    const size_t start = skip_space(text, 0);
+namespace {
+
+// Where the decimal number (sign, digits, fraction, exponent) that starts at
+// `start` ends; `start` when there is none.
+size_t number_end(const std::string& text, size_t start) {
     size_t pos = start;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
     const size_t integer_end = skip_digits(text, pos);
@@ -49,15 +52,35 @@ double read_leading_number(const std::string& text) {
         has_digits = has_digits || fraction_end > end + 1;
         end = fraction_end;
     }
-    if (!has_digits) return 0.0;
+    if (!has_digits) return start;
     if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
         size_t exponent = end + 1;
         if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
         const size_t exponent_end = skip_digits(text, exponent);
         if (exponent_end > exponent) end = exponent_end;
     }
+    return end;
+}
+
+}  // namespace
+
+double read_leading_number(const std::string& text) {
+    const size_t start = skip_space(text, 0);
+    const size_t end = number_end(text, start);
+    if (end == start) return 0.0;
     const std::string number = text.substr(start, end - start);
     return std::strtod(number.c_str(), nullptr);
+}
+
+std::optional<double> read_whole_number(const std::string& text) {
+    if (text.empty() || number_end(text, 0) != text.size()) return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+std::optional<int64_t> read_whole_integer(const std::string& text) {
+    const size_t digits = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    if (digits >= text.size() || skip_digits(text, digits) != text.size()) return std::nullopt;
+    return read_leading_integer(text);
 }
 
 std::optional<int64_t> read_leading_hex(const std::string& text) {

@@ -99,7 +99,7 @@ int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& optio
             case OptionId::outfile: options.outfile = args.value(); break;
             case OptionId::pct_source: options.pct_source = args.value(); break;
             case OptionId::samples_per_degree: {
-                const double spd = read_leading_number(args.value());
+                const double spd = read_whole_number(args.value()).value_or(0.0);
                 if (!(spd >= least_samples_per_degree && spd <= most_samples_per_degree)) {
                     return usage_error("samples per degree must be 1 to 200: " + args.value());
                 }

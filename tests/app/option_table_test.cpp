@@ -115,6 +115,33 @@ TEST(OptionTable, RangesAreCheckedAtBothEndsWithTheRowsMessage) {
     }
 }
 
+// Our own options take only a text that is wholly a number; the original
+// program's read the number that leads it ("-m abc" is method 0).
+TEST(OptionTable, OurOwnNumbersRefuseTextThatIsNotWhollyANumber) {
+    int whole_rows = 0;
+    for (const OptionRow& row : tsl5_options()) {
+        if (!row.whole_text) continue;
+        ++whole_rows;
+        for (const char* text : {"banana", "2abc", "nan", "1e9x", " 1", "1 ", "--1", "0x10"}) {
+            ConversionSettings s;
+            const Parsed refused = parse({std::string(row.names.front()) + "=" + text}, s);
+            EXPECT_FALSE(refused.accepted) << row.names.front() << " " << text;
+            char message[200];
+            std::snprintf(message, sizeof message, row.refusal, text);
+            EXPECT_EQ(refused.messages, message);
+        }
+    }
+    EXPECT_EQ(whole_rows, 6);  // -j, --spd and the four tone options
+    ConversionSettings s;
+    EXPECT_TRUE(parse({"-j", "1e9"}, s).accepted == false);
+    EXPECT_TRUE(parse({"--spd", "1.5"}, s).accepted);
+    EXPECT_EQ(s.reduction.samples_per_degree, 1.5f);
+    EXPECT_TRUE(parse({"--contrast", "-0.25", "--gamma", "+1.5"}, s).accepted);
+    EXPECT_EQ(s.framing.contrast, -0.25f);
+    EXPECT_TRUE(parse({"-m", "6xyz"}, s).accepted);
+    EXPECT_EQ(s.reduction.method, Method::bin_balancer_high);
+}
+
 TEST(OptionTable, TheSchemaNamesEveryOptionWithItsRangeChoicesAndDefault) {
     const nlohmann::json schema = nlohmann::json::parse(options_json());
     ASSERT_EQ(schema["options"].size(), tsl5_options().size());
