@@ -77,7 +77,7 @@ EmulatorSetup keys_in_steps(std::vector<EmulatorSetup::InputStep> steps, int fra
     setup.frames = frames;
     setup.input_steps = std::move(steps);
     setup.input_after = show_marker;
-    setup.input_delay = 0.2;
+    setup.input_delay_frames = 25;
     return setup;
 }
 

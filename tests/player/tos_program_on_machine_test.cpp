@@ -56,7 +56,7 @@ EmulatorSetup keys_during_the_show(Machine machine, std::vector<std::string> key
     setup.input = std::move(keys);
     setup.input_after = "tos: supervisor call";
     setup.input_after_count = 2;
-    setup.input_delay = 0.7;
+    setup.input_delay_frames = 100;
     return setup;
 }
 

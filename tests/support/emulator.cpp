@@ -117,25 +117,45 @@ std::string send_event(const std::string& fifo, const std::string& event) {
     return "[ -p '" + fifo + "' ] && timeout 1 sh -c \"echo 'hatari-event " + event + "' > '" + fifo + "'\"; ";
 }
 
-// Shell text that is true while the console shows `marker` fewer than `count` times.
+// Shell text that is true while the console shows `marker` fewer than
+// `count` times (read from standard input, grep counts 0 also before the
+// console exists).
 std::string fewer_than(const std::string& console, const std::string& marker, int count) {
-    return "[ \"$(grep -F -c '" + marker + "' '" + console + "' 2>/dev/null)\" -lt " + std::to_string(count) + " ]";
+    return "[ \"$(cat '" + console + "' 2>/dev/null | grep -F -c '" + marker + "')\" -lt " + std::to_string(count) +
+           " ]";
+}
+
+// Shell text that prints how many frames the emulator has recorded so far:
+// each is one chunk of the recording's video stream.
+std::string recorded_frames(const std::string& recording) {
+    return "$(cat '" + recording + "' 2>/dev/null | grep -a -o '00dc' | wc -l)";
+}
+
+// Shell text that waits until the emulator (process $pid) has recorded
+// `frames` more frames than it had when the wait began.
+std::string wait_frames(const std::string& recording, int frames) {
+    return "start=" + recorded_frames(recording) + "; while kill -0 $pid 2>/dev/null && [ " +
+           recorded_frames(recording) + " -lt $((start + " + std::to_string(frames) +
+           ")) ]; do sleep 0.01; done; ";
 }
 
 // A shell loop that feeds the emulator (process $pid) the user's input
 // through its command pipe.
-std::string input_script(const EmulatorSetup& setup, const std::string& fifo, const std::string& console) {
+std::string input_script(const EmulatorSetup& setup, const std::string& fifo, const std::string& console,
+                         const std::string& recording) {
     std::string script;
     if (!setup.input_steps.empty()) {
         for (const EmulatorSetup::InputStep& step : setup.input_steps) {
             script += "while kill -0 $pid 2>/dev/null && " + fewer_than(console, setup.input_after, step.count) +
-                      "; do sleep 0.01; done; sleep " + std::to_string(setup.input_delay) + "; ";
-            // Sent once, and again only when a second has passed without
-            // the program taking it: a second copy must not reach the next show.
+                      "; do sleep 0.01; done; " + wait_frames(recording, setup.input_delay_frames);
+            // Sent once, and again only when a second of the machine's time
+            // has passed without the program taking it: a second copy must
+            // not reach the next show.
             script += "while kill -0 $pid 2>/dev/null && " + fewer_than(console, setup.input_after, step.count + 1) +
-                      "; do " + send_event(fifo, step.event) + "waited=0; while [ $waited -lt 100 ] && " +
-                      fewer_than(console, setup.input_after, step.count + 1) +
-                      "; do sleep 0.01; waited=$((waited + 1)); done; done; ";
+                      "; do " + send_event(fifo, step.event) + "sent=" + recorded_frames(recording) +
+                      "; while kill -0 $pid 2>/dev/null && [ " + recorded_frames(recording) +
+                      " -lt $((sent + 50)) ] && " + fewer_than(console, setup.input_after, step.count + 1) +
+                      "; do sleep 0.01; done; done; ";
         }
         return script;
     }
@@ -143,10 +163,12 @@ std::string input_script(const EmulatorSetup& setup, const std::string& fifo, co
         script += "while kill -0 $pid 2>/dev/null && " +
                   fewer_than(console, setup.input_after, setup.input_after_count) + "; do sleep 0.01; done; ";
     }
-    script += "sleep " + std::to_string(setup.input_delay) + "; ";
+    script += wait_frames(recording, setup.input_delay_frames);
     // Keys pressed while the keyboard processor still resets are lost, so
     // the last event goes on being sent.
-    for (size_t i = 0; i + 1 < setup.input.size(); ++i) script += send_event(fifo, setup.input[i]) + "sleep 0.1; ";
+    for (size_t i = 0; i + 1 < setup.input.size(); ++i) {
+        script += send_event(fifo, setup.input[i]) + wait_frames(recording, 5);
+    }
     script += "while kill -0 $pid 2>/dev/null; do " + send_event(fifo, setup.input.back()) + "sleep 0.02; done; ";
     return script;
 }
@@ -171,7 +193,7 @@ EmulatorRun run_emulator(const std::filesystem::path& rom, const EmulatorSetup& 
         (setup.input.empty() && setup.input_steps.empty() ? std::string() : " --cmd-fifo '" + fifo + "'") +
         " </dev/null >'" + console + "' 2>&1";
     if (!setup.input.empty() || !setup.input_steps.empty()) {
-        command = "(" + command + ") & pid=$!; " + input_script(setup, fifo, console) + "wait $pid";
+        command = "(" + command + ") & pid=$!; " + input_script(setup, fifo, console, recording.string()) + "wait $pid";
     }
     EmulatorRun run;
     const int raw = std::system(command.c_str());

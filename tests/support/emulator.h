@@ -29,18 +29,21 @@ struct EmulatorSetup {
     Machine machine = Machine::ste;
     int frames = 100;                 // vertical blanks to run
     // What the emulator's user does (its input events, such as "keypress 57"
-    // for the space bar or "doubleclick"): each in turn, a tenth of a second
-    // apart, the last again and again until the run ends. They start once
-    // the console shows `input_after` `input_after_count` times, and
-    // `input_delay` seconds later.
+    // for the space bar or "doubleclick"): each in turn, a few frames apart,
+    // the last again and again until the run ends. They start once the
+    // console shows `input_after` `input_after_count` times, and
+    // `input_delay_frames` frames later. Every wait counts the frames the
+    // emulated machine has shown (in its recording), never the host's clock,
+    // so a busy host changes nothing.
     std::vector<std::string> input;
     std::string input_after;
     int input_after_count = 1;
-    double input_delay = 0;
+    int input_delay_frames = 0;
     // Or input in steps: each event waits until the console shows
-    // `input_after` at least `count` times, then `input_delay` seconds, and is
-    // sent; again only if a second passes before the console shows it once
-    // more (the program has taken it). Used instead of `input` when not empty.
+    // `input_after` at least `count` times, then `input_delay_frames`
+    // frames, and is sent; again only if 50 frames pass before the console
+    // shows it once more (the program has taken it). Used instead of
+    // `input` when not empty.
     struct InputStep {
         int count;
         std::string event;
