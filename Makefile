@@ -33,11 +33,14 @@ test-sanitized: deps
 	cmake --build $(ASAN_DIR)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j2
 
-# The tests that run conversions on several threads, under the thread sanitizer.
+# The test suite under the thread sanitizer: every test, whatever it is named,
+# so that none that starts threads is missed; only the tests on the emulated
+# machine are left out (the emulator is another program, and our side of
+# them runs on one thread).
 test-thread-sanitized: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHREAD_SANITIZE=ON -DTSL5_BUILD_BENCH=OFF
 	cmake --build $(TSAN_DIR) --target tsl5_tests
-	TSAN_OPTIONS=halt_on_error=1 $(TSAN_DIR)/tests/tsl5_tests --gtest_filter='ConversionTask.*:Method7*'
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_DIR)/tests/tsl5_tests --gtest_filter='-*OnMachine*'
 
 # Every fuzz target for FUZZ_SECONDS, built with clang's libFuzzer.
 fuzz: deps
