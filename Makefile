@@ -34,9 +34,9 @@ test-sanitized: deps
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j2
 
 # The test suite under the thread sanitizer: every test, whatever it is named,
-# so that none that starts threads is missed; only the tests on the emulated
-# machine are left out (the emulator is another program, and our side of
-# them runs on one thread).
+# so that none that starts threads is missed. Only the suites named OnMachine
+# are left out: they watch the emulator (another program) frame by frame on
+# one thread of ours, and would take most of the time.
 test-thread-sanitized: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHREAD_SANITIZE=ON -DTSL5_BUILD_BENCH=OFF
 	cmake --build $(TSAN_DIR) --target tsl5_tests
