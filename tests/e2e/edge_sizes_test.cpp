@@ -58,7 +58,8 @@ TEST(EdgeSizes, WidthBetweenWholeGroupsConvertsAndViewsBack) {
     EXPECT_TRUE(std::filesystem::exists(folder / "_test2.png"));
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// (the sanitizers reserve more address space than the limit this test sets)
+#if !TSL5_SANITIZED
 TEST(EdgeSizes, MemoryThatCannotBeHadIsReportedByName) {
     test::TempDir folder;
     const auto run = test::run_tsl5_limited({"-q", "-x", "2000", "-y", "2000", "-m", "6", "-pct", "/dev/null", "_test0"},
