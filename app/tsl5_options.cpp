@@ -292,14 +292,14 @@ const std::vector<OptionRow>& tsl5_options() {
 
 const std::vector<OptionSpec>& tsl5_option_names() {
     static const std::vector<OptionSpec> names = [] {
-        std::vector<OptionSpec> specs;
+        std::vector<OptionSpec> walked;
         for (const OptionRow& row : tsl5_options()) {
             const bool takes_value = row.kind != ValueKind::none;
             for (const char* name : row.names) {
-                specs.emplace_back(name, row.id, takes_value, row.whole_name_only, row.takes_negative_number);
+                walked.emplace_back(name, row.id, takes_value, row.whole_name_only, row.takes_negative_number);
             }
         }
-        return specs;
+        return walked;
     }();
     return names;
 }

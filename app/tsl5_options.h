@@ -83,8 +83,8 @@ struct OptionRow {
     bool whole_name_only = false;
     bool takes_negative_number = false;
     // The value must be wholly a number ("2abc" and "banana" are refused):
-    // our own options. Those of the original program read the number that
-    // leads the text, as they always did.
+    // the newer options. The first ones read the number that leads the
+    // text, as they always did.
     bool whole_text = false;
     // Where the value goes: one of these, by kind.
     IntegerSetting integer_setting{};

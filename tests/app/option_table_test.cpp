@@ -47,9 +47,10 @@ TEST(OptionTable, EveryNameIsOneOptionsAndTheWalkerKnowsThemAll) {
         }
     }
     ASSERT_EQ(tsl5_option_names().size(), count);
-    for (const OptionSpec& spec : tsl5_option_names()) {
-        EXPECT_EQ(names.count(spec.text), 1u) << spec.text;
-        EXPECT_EQ(spec.takes_value, option_row(static_cast<Tsl5Option>(spec.id)).kind != ValueKind::none) << spec.text;
+    for (const OptionSpec& walked : tsl5_option_names()) {
+        EXPECT_EQ(names.count(walked.text), 1u) << walked.text;
+        const OptionRow& row = option_row(static_cast<Tsl5Option>(walked.id));
+        EXPECT_EQ(walked.takes_value, row.kind != ValueKind::none) << walked.text;
     }
 }
 
@@ -115,8 +116,8 @@ TEST(OptionTable, RangesAreCheckedAtBothEndsWithTheRowsMessage) {
     }
 }
 
-// Our own options take only a text that is wholly a number; the original
-// program's read the number that leads it ("-m abc" is method 0).
+// The newer options take only a text that is wholly a number; the first
+// ones read the number that leads it ("-m abc" is method 0).
 TEST(OptionTable, OurOwnNumbersRefuseTextThatIsNotWhollyANumber) {
     int whole_rows = 0;
     for (const OptionRow& row : tsl5_options()) {
