@@ -46,6 +46,12 @@ std::vector<OptionRow> make_rows() {
          .low = 0, .high = max_jobs, .refusal = "error - invalid job count: %s\n",
          .usage = " -j, --jobs\t\t> tasks converted side by side 0-%d (0: one a core)\n", .usage_fill = UsageFill::high,
          .help = "pictures converted side by side; 0 is one a processor core"},
+        {.id = O::max_megapixels, .names = {"--max-megapixels"}, .kind = K::integer, .whole_name_only = true,
+         .whole_text = true, .integer_setting = integer_setting<&S::max_megapixels>(),
+         .low = 1, .high = max_megapixels_limit, .refusal = "error - invalid megapixel limit: %s (range 1 -> 4096)\n",
+         .usage = " --max-megapixels	> largest picture taken, in megapixels 1-%d (256)\n",
+         .usage_fill = UsageFill::high,
+         .help = "a larger picture is refused before it is decoded"},
 
         {.id = O::fields, .names = {"-f", "--fields"}, .kind = K::integer,
          .integer_setting = integer_setting<&S::layout, &ScreenLayout::fields>(),

@@ -75,6 +75,13 @@ struct ConversionOptions {
     OutputFormat output;
     // Diagnostic pictures in the current folder and error figures on the log.
     bool diagnostics = false;
+    // A source picture of more pixels than this many millions is refused,
+    // from its header where the image library can read one alone.
+    int32_t max_megapixels = 256;
 };
+
+// The highest limit a program may set: a picture this large already takes
+// gigabytes to decode.
+constexpr int32_t max_megapixels_limit = 4096;
 
 }  // namespace tsl

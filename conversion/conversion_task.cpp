@@ -1,8 +1,12 @@
 #include "conversion/conversion_task.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
+#include <optional>
 
 #include "base/allocation.h"
+#include "base/file_identity.h"
 #include "base/log.h"
 #include "base/conversion_options.h"
 #include "base/text_numbers.h"
@@ -49,16 +53,43 @@ void add_shown_fields(ConversionResult& result, const ConversionOptions& options
     }
 }
 
+// The refusal of a picture above the settings' size limit, or nothing.
+std::optional<std::string> size_refusal(uint64_t pixels, const ConversionOptions& settings) {
+    if (pixels <= uint64_t{1000000} * static_cast<uint64_t>(std::max(settings.max_megapixels, 0))) return std::nullopt;
+    char line[160];
+    std::snprintf(line, sizeof(line), "error - the picture has %.10g megapixels, above the limit of %d (--max-megapixels)",
+                  static_cast<double>(pixels) / 1e6, settings.max_megapixels);
+    return std::string(line);
+}
+
+// A picture file whose header names a size above the limit is refused before
+// it is decoded; a test card is always within it.
+std::optional<std::string> header_size_refusal(const std::string& path, int32_t type, const ConversionOptions& settings) {
+    if (type < 0) return std::nullopt;
+    const std::optional<uint64_t> pixels = image_io().header_pixel_count(path);
+    return pixels ? size_refusal(*pixels, settings) : std::nullopt;
+}
+
 // The stages of a conversion on a created screen image, up to the first failure.
 ConversionResult run_stages(Conversion& conversion, int32_t type, const std::string& output_path,
                             FileDestination destination) {
     TSLImage& image = conversion.screen;
     Log& log = conversion.log;
     if (!log.quiet()) log.say("> reading source image [%s]...\n", image.source_path.c_str());
+    const ConversionOptions& settings = conversion.settings;
+    if (const auto refusal = header_size_refusal(image.source_path, type, settings)) {
+        return failure(log, ConversionError::bad_input, refusal->c_str());
+    }
     if (!load_source(image, type, log)) return failure(log, ConversionError::bad_input, "error reading source image!");
+    // Formats whose header cannot be read alone are measured once decoded.
+    const Bitmap& source = image.source_bitmap;
+    const uint64_t pixels = uint64_t{FreeImage_GetWidth(source.get())} * FreeImage_GetHeight(source.get());
+    if (const auto refusal = size_refusal(pixels, settings)) {
+        return failure(log, ConversionError::bad_input, refusal->c_str());
+    }
     verbose_line(log, "> source image read ok.");
     verbose_line(log, "> sanitising source image for conversion...");
-    if (!sanitise_source(image, conversion.settings, log))
+    if (!sanitise_source(image, settings, log))
         return failure(log, ConversionError::bad_input, "error reading source image!");
     verbose_line(log, "> image sanitised ok.");
     ConversionResult result;
@@ -66,7 +97,7 @@ ConversionResult run_stages(Conversion& conversion, int32_t type, const std::str
         const uint8_t* rgb = image.source_rgb();
         result.source_rgb.assign(rgb, rgb + static_cast<size_t>(image.xsize) * image.ysize * 3);
     }
-    if (conversion.settings.diagnostics) {
+    if (settings.diagnostics) {
         verbose_line(log, "> diagnostics: writing reference image...");
         if (!write_reference_png(image.source_bitmap.get(), "srcref.png")) {
             return failure(log, ConversionError::cannot_write, "error writing reference PNG!");
@@ -81,12 +112,15 @@ ConversionResult run_stages(Conversion& conversion, int32_t type, const std::str
         return failure(log, ConversionError::cannot_write, "> error generating file format!");
     }
     verbose_line(log, "> conversion completed ok.");
-    if (destination == FileDestination::in_memory) add_shown_fields(result, conversion.settings);
+    if (destination == FileDestination::in_memory) add_shown_fields(result, settings);
     return result;
 }
 
 ConversionResult run_conversion(const ConversionOptions& settings, Log& log, const std::string& source_path,
                                 const std::string& output_path, FileDestination destination) {
+    if (destination == FileDestination::to_path && same_file(output_path, source_path)) {
+        return failure(log, ConversionError::cannot_write, output_is_input_message(output_path).c_str());
+    }
     std::unique_ptr<TSLImage> image = create_screen_image(settings, source_path);
     bool known = false;
     int32_t type = source_type_of(source_path, known, log);

@@ -19,7 +19,8 @@ struct ConversionOptions;
 enum class ConversionError {
     none,
     bad_input,      // the source cannot be read or named, or its crop does not fit
-    cannot_write,   // the picture file or a diagnostic picture could not be written
+    cannot_write,   // the picture file or a diagnostic picture could not be written, or the
+                    // picture file would be written over the source
     out_of_memory,  // a buffer could not be had
     stopped,        // the log asked the conversion to stop
 };

@@ -1,5 +1,5 @@
 // The option parser and task builder on arbitrary argument vectors: every
-// vector either parses or stops with a status, never a crash.
+// vector either parses or stops with status 0 or 1, never a crash.
 
 #include <string>
 #include <vector>
@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (s.tasks.empty()) __builtin_trap();
         if (s.layout.fields == 1 && s.reduction.lace_type != tsl::InterlaceType::no_unit) __builtin_trap();
         if (s.reduction.error_type != tsl::ErrorFeedback::other_field && s.reduction.error_iters != 1) __builtin_trap();
-    } else if (stop->status != 1) {
+    } else if (stop->status != 0 && stop->status != 1) {
+        // 0: an option that does its work and ends the run (--options-json,
+        // --write-tables); 1: a refused command line or the usage text.
         __builtin_trap();
     }
     return 0;

@@ -5,7 +5,7 @@
 #include "base/allocation.h"
 #include "base/log.h"
 #include "image/tslimage.h"
-#include "output/file_replace.h"
+#include "base/file_replace.h"
 #include "output/picture_writer.h"
 #include "output/picture_format.h"
 #include "output/run_length.h"
@@ -160,11 +160,13 @@ bool write_file(const std::string& path, const uint8_t* data, size_t length, Log
     FileReplacement file;
     if (!file.open(path)) {
         log.say("error creating output file! [%s]\n", path.c_str());
+        log.say("reason: %s\n", file.failure_reason().c_str());
         return false;
     }
     if (log.verbose()) log.say("writing output file [%s]\n", path.c_str());
     if (!file.write_all_and_commit(data, length)) {
         log.say("error writing output file! check disk space... [%s]\n", path.c_str());
+        log.say("reason: %s\n", file.failure_reason().c_str());
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/file_replace.h"
 #include "base/log.h"
 #include "source/deferred_decoders.h"
 #include "source/half_floats.h"
@@ -98,10 +99,43 @@ Bitmap ImageIO::load_format(FREE_IMAGE_FORMAT format, const std::string& path, L
     return load(format, kind.c_str(), path, format == FIF_TARGA ? targa_load_rgb888 : 0, log);
 }
 
+std::optional<uint64_t> ImageIO::header_pixel_count(const std::string& path) const {
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsNoPixels(format)) return std::nullopt;
+    FIBITMAP* header = FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS);
+    if (header == nullptr) return std::nullopt;
+    const uint64_t pixels = uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetHeight(header);
+    FreeImage_Unload(header);
+    return pixels;
+}
+
 // Every PNG the system writes is a diagnostic picture, written several times
 // a conversion: the fastest deflate level keeps -dg cheap; the pixels are the same.
+std::vector<uint8_t> ImageIO::png_bytes(FIBITMAP* bitmap) const {
+    std::vector<uint8_t> png;
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    if (memory == nullptr) return png;
+    if (FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, PNG_Z_BEST_SPEED)) {
+        BYTE* data = nullptr;
+        DWORD length = 0;
+        if (FreeImage_AcquireMemory(memory, &data, &length)) png.assign(data, data + length);
+    }
+    FreeImage_CloseMemory(memory);
+    return png;
+}
+
+bool ImageIO::save_png(FIBITMAP* bitmap, const std::string& path, std::string& reason) const {
+    const std::vector<uint8_t> png = png_bytes(bitmap);
+    if (png.empty()) {
+        reason = "the image library could not encode the picture";
+        return false;
+    }
+    return replace_file(path, png.data(), png.size(), reason);
+}
+
 bool ImageIO::save_png(FIBITMAP* bitmap, const std::string& path) const {
-    return FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_SPEED) == TRUE;
+    std::string ignored;
+    return save_png(bitmap, path, ignored);
 }
 
 ImageIO& image_io() {

@@ -4,7 +4,10 @@
 // silent: the programs that want the library's lines print them. Every picture file the
 // system reads or writes goes through here.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "source/bitmap.h"
 
@@ -30,6 +33,15 @@ public:
     // library can read.
     FREE_IMAGE_FORMAT readable_format(const std::string& path) const;
     Bitmap load_format(FREE_IMAGE_FORMAT format, const std::string& path, Log& log) const;
+    // The picture's width x height read from its header alone, without
+    // decoding it; nothing when the library cannot read the header alone
+    // for the file's format (found from its content).
+    std::optional<uint64_t> header_pixel_count(const std::string& path) const;
+    // The PNG file of a bitmap, in memory; empty when the library fails.
+    std::vector<uint8_t> png_bytes(FIBITMAP* bitmap) const;
+    // Writes the PNG whole or not at all: on failure the file at `path` is
+    // kept as it was and `reason` says why.
+    bool save_png(FIBITMAP* bitmap, const std::string& path, std::string& reason) const;
     bool save_png(FIBITMAP* bitmap, const std::string& path) const;
 
 private:

@@ -1,7 +1,5 @@
 #include "studio/png_bytes.h"
 
-#include <FreeImage.h>
-
 #include "source/bitmap.h"
 #include "source/image_io.h"
 #include "source/rgb_rows.h"
@@ -13,15 +11,7 @@ std::vector<uint8_t> png_of(const std::vector<uint8_t>& rgb, int width, int heig
     if (rgb.size() < static_cast<size_t>(width) * height * 3) return {};
     Bitmap bitmap(bitmap_from_rgb_top_down(rgb.data(), width, height));
     if (!bitmap) return {};
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    std::vector<uint8_t> png;
-    if (FreeImage_SaveToMemory(FIF_PNG, bitmap.get(), memory, PNG_Z_BEST_SPEED)) {
-        BYTE* data = nullptr;
-        DWORD length = 0;
-        if (FreeImage_AcquireMemory(memory, &data, &length)) png.assign(data, data + length);
-    }
-    FreeImage_CloseMemory(memory);
-    return png;
+    return image_io().png_bytes(bitmap.get());
 }
 
 std::string base64_of(const std::vector<uint8_t>& bytes) {

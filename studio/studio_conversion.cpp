@@ -1,16 +1,14 @@
 #include "studio/studio_conversion.h"
 
-#include <FreeImage.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "app/command_line.h"
+#include "base/file_replace.h"
 #include "base/log.h"
 #include "base/settings.h"
 #include "diag/perceptual_measures.h"
@@ -63,13 +61,9 @@ bool is_card(const std::string& card) { return card == "_test0" || card == "_tes
 
 // Width and height from the file's header, where the library can read them alone.
 bool picture_too_large(const std::filesystem::path& path, std::string& error) {
-    image_io();
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsNoPixels(format)) return false;
-    FIBITMAP* header = FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS);
-    if (header == nullptr) return false;
-    const uint64_t pixels = uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetHeight(header);
-    FreeImage_Unload(header);
+    const std::optional<uint64_t> header_pixels = image_io().header_pixel_count(path);
+    if (!header_pixels) return false;
+    const uint64_t pixels = *header_pixels;
     if (pixels <= max_picture_pixels) return false;
     error = "the picture has " + std::to_string(pixels / 1000000) + " megapixels; the studio takes at most 64";
     return true;
@@ -228,8 +222,10 @@ Reply Studio::convert(const ConversionRequest& request) {
     if (request.card.empty()) {
         upload = upload_path();
         removal.path = upload;
-        std::ofstream(upload, std::ios::binary)
-            .write(reinterpret_cast<const char*>(request.picture.data()), static_cast<std::streamsize>(request.picture.size()));
+        std::string reason;
+        if (!replace_file(upload.string(), request.picture.data(), request.picture.size(), reason)) {
+            return error_reply(507, "the studio cannot keep the picture: " + reason);
+        }
         if (picture_too_large(upload, error)) return error_reply(413, error);
         source = upload.string();
     }
@@ -260,6 +256,8 @@ Reply Studio::convert(const ConversionRequest& request) {
     const auto started = std::chrono::steady_clock::now();
     std::string output_name = picture_name.substr(0, picture_name.find_last_of('.')) + ".TSL";
     ConversionResult converted{ConversionError::stopped, "superseded by a newer request", {}, {}, {}};
+    // The studio's own limit, also for the formats whose header it could not read.
+    settings.max_megapixels = static_cast<int32_t>(max_picture_pixels / 1000000);
     if (!superseded(request.page, request.sequence)) {
         converted = convert_picture(settings, log, source, output_name, FileDestination::in_memory);
     }

@@ -8,8 +8,9 @@
 
 #include "base/arg_iterator.h"
 #include "base/program_options.h"
+#include "base/file_identity.h"
 #include "base/file_names.h"
-#include "output/file_replace.h"
+#include "base/file_replace.h"
 #include "player/rom_image.h"
 #include "player/tslshow_program.h"
 #include "tsldisk/floppy_image.h"
@@ -132,6 +133,12 @@ int run_disk_tool(int argc, const char* const* argv) {
     DiskSettings settings;
     if (const int status = parse_disk_options(argc, argv, settings); status >= 0) return status;
 
+    for (const std::string& input : settings.inputs) {
+        if (same_file(settings.output, input)) {
+            std::fprintf(stderr, "%s\n", output_is_input_message(settings.output).c_str());
+            return 1;
+        }
+    }
     std::vector<DiskName> names;
     for (const std::string& input : settings.inputs) names.push_back({input, "", false});
     std::string error;
@@ -150,9 +157,9 @@ int run_disk_tool(int argc, const char* const* argv) {
 
     const auto image = build_floppy_image(settings.geometry, contents, error);
     if (!image) return refuse(error);
-    FileReplacement writer;
-    if (!writer.open(settings.output) || !writer.write_all_and_commit(image->data(), image->size())) {
-        return refuse("cannot write " + settings.output);
+    std::string reason;
+    if (!replace_file(settings.output, image->data(), image->size(), reason)) {
+        return refuse("cannot write " + settings.output + ": " + reason);
     }
     if (!settings.quiet) {
         for (const DiskName& name : names) {

@@ -8,8 +8,9 @@
 
 #include "base/arg_iterator.h"
 #include "base/program_options.h"
+#include "base/file_identity.h"
 #include "base/file_names.h"
-#include "output/file_replace.h"
+#include "base/file_replace.h"
 #include "player/calibration_picture.h"
 #include "player/rom_image.h"
 
@@ -57,9 +58,9 @@ std::optional<int> parse_trim(const std::string& text) {
 
 int write_calibration(const std::string& output, bool quiet) {
     const std::vector<uint8_t> picture = calibration_picture();
-    FileReplacement writer;
-    if (!writer.open(output) || !writer.write_all_and_commit(picture.data(), picture.size())) {
-        std::fprintf(stderr, "tslrom: cannot write %s\n", output.c_str());
+    std::string reason;
+    if (!replace_file(output, picture.data(), picture.size(), reason)) {
+        std::fprintf(stderr, "tslrom: cannot write %s: %s\n", output.c_str(), reason.c_str());
         return 1;
     }
     if (!quiet) std::printf("calibration screen -> %s\n", output.c_str());
@@ -108,6 +109,10 @@ int run_rom_tool(int argc, const char* const* argv) {
     if (args.inputs().size() > 1) return usage_error("one input file at a time");
     const std::string& input = args.inputs().front();
     if (output.empty()) output = with_extension(input, ".img");
+    if (same_file(output, input)) {
+        std::fprintf(stderr, "%s\n", output_is_input_message(output).c_str());
+        return 1;
+    }
 
     std::vector<uint8_t> file;
     if (!read_whole_file(input, file)) return refuse(input, "cannot read the file");
@@ -115,9 +120,9 @@ int run_rom_tool(int argc, const char* const* argv) {
     std::string error;
     const auto image = make_rom_image(file, trim, error);
     if (!image) return refuse(input, error);
-    FileReplacement writer;
-    if (!writer.open(output) || !writer.write_all_and_commit(image->data(), image->size())) {
-        return refuse(input, "cannot write " + output);
+    std::string reason;
+    if (!replace_file(output, image->data(), image->size(), reason)) {
+        return refuse(input, "cannot write " + output + ": " + reason);
     }
     if (!quiet) std::printf("%s -> %s\n", input.c_str(), output.c_str());
     return 0;

@@ -9,6 +9,7 @@
 
 #include "base/arg_iterator.h"
 #include "base/colour_depth_text.h"
+#include "base/file_identity.h"
 #include "base/file_names.h"
 #include "base/log.h"
 #include "base/program_options.h"
@@ -140,11 +141,15 @@ std::string png_name(const std::string& input, const std::string& suffix) {
     return with_extension(input, suffix + ".png");
 }
 
-bool save_rgb_png(const std::vector<uint8_t>& rgb, int width, int height, const std::string& path) {
+bool save_rgb_png(const std::vector<uint8_t>& rgb, int width, int height, const std::string& path,
+                  std::string& reason) {
     image_io();
     Bitmap bitmap(bitmap_from_rgb_top_down(rgb.data(), width, height));
-    if (!bitmap) return false;
-    return image_io().save_png(bitmap.get(), path);
+    if (!bitmap) {
+        reason = "out of memory";
+        return false;
+    }
+    return image_io().save_png(bitmap.get(), path, reason);
 }
 
 const char* storage_name(int32_t storage) {
@@ -298,8 +303,15 @@ bool view_file(const std::string& path, const ViewerOptions& options, const Disp
         for (int f = 0; f < picture->field_count; ++f) images.emplace_back(png_name(output, ".field" + std::to_string(f)), f);
     }
     for (const auto& [name, field] : images) {
-        if (!save_rgb_png(render_picture(*picture, setup, field), picture->width, picture->height, name)) {
-            std::fprintf(stderr, "tslview: %s: cannot write %s\n", path.c_str(), name.c_str());
+        if (same_file(name, path)) {
+            std::fprintf(stderr, "%s\n", output_is_input_message(name).c_str());
+            return false;
+        }
+    }
+    for (const auto& [name, field] : images) {
+        std::string reason;
+        if (!save_rgb_png(render_picture(*picture, setup, field), picture->width, picture->height, name, reason)) {
+            std::fprintf(stderr, "tslview: %s: cannot write %s: %s\n", path.c_str(), name.c_str(), reason.c_str());
             return false;
         }
         if (!options.quiet) std::printf("%s -> %s\n", path.c_str(), name.c_str());

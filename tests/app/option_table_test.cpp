@@ -132,7 +132,7 @@ TEST(OptionTable, OurOwnNumbersRefuseTextThatIsNotWhollyANumber) {
             EXPECT_EQ(refused.messages, message);
         }
     }
-    EXPECT_EQ(whole_rows, 6);  // -j, --spd and the four tone options
+    EXPECT_EQ(whole_rows, 7);  // -j, --max-megapixels, --spd and the four tone options
     ConversionSettings s;
     EXPECT_TRUE(parse({"-j", "1e9"}, s).accepted == false);
     EXPECT_TRUE(parse({"--spd", "1.5"}, s).accepted);

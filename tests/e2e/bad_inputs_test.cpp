@@ -90,6 +90,80 @@ INSTANTIATE_TEST_SUITE_P(
                              return test::readable_case_name(info.index, std::string(p.name));
                          });
 
+// A BMP file that is its header alone: it names a size, with no pixels after it.
+void write_bmp_header(const std::filesystem::path& path, uint32_t width, uint32_t height) {
+    std::string bytes = "BM";
+    const auto put32 = [&bytes](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(value >> shift));
+    };
+    const auto put16 = [&bytes](uint16_t value) {
+        bytes.push_back(static_cast<char>(value));
+        bytes.push_back(static_cast<char>(value >> 8));
+    };
+    put32(54);  // file size
+    put32(0);
+    put32(54);  // where the pixels would start
+    put32(40);  // the info header's size
+    put32(width);
+    put32(height);
+    put16(1);   // planes
+    put16(24);  // bits a pixel
+    for (int i = 0; i < 6; ++i) put32(0);
+    write_bytes(path, bytes);
+}
+
+void write_gif(const std::filesystem::path& path, int width, int height) {
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 8, 0, 0, 0);
+    FreeImage_Save(FIF_GIF, bitmap, path.c_str(), 0);
+    FreeImage_Unload(bitmap);
+}
+
+struct SizeCase {
+    std::vector<std::string> args;
+    std::function<void(const std::filesystem::path& folder)> make;
+    const char* expected_output;
+    bool converted;
+};
+
+class SizeGuard : public testing::TestWithParam<SizeCase> {};
+
+// A picture above the limit is refused as a bad source is, and the batch goes on.
+TEST_P(SizeGuard, RefusesOnlyPicturesAboveTheLimit) {
+    test::TempDir folder;
+    GetParam().make(folder.path());
+    std::vector<std::string> args = {"-q", "-o", "big.TSL"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const auto run = test::run_tsl5(args, folder.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, GetParam().expected_output);
+    EXPECT_EQ(std::filesystem::exists(folder / "big.TSL"), GetParam().converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, SizeGuard,
+    testing::Values(
+        // refused from the header: the missing pixels are never read
+        SizeCase{{"big.bmp"}, [](auto& f) { write_bmp_header(f / "big.bmp", 20000, 20000); },
+                 "error - the picture has 400 megapixels, above the limit of 256 (--max-megapixels)\n"
+                 "error - press any key...\n",
+                 false},
+        SizeCase{{"--max-megapixels", "1", "big.bmp"}, [](auto& f) { write_bmp_header(f / "big.bmp", 1001, 1000); },
+                 "error - the picture has 1.001 megapixels, above the limit of 1 (--max-megapixels)\n"
+                 "error - press any key...\n",
+                 false},
+        // a format whose header is not read alone is measured once decoded
+        SizeCase{{"--max-megapixels", "1", "big.gif"}, [](auto& f) { write_gif(f / "big.gif", 1200, 1000); },
+                 "error - the picture has 1.2 megapixels, above the limit of 1 (--max-megapixels)\n"
+                 "error - press any key...\n",
+                 false},
+        SizeCase{{"--max-megapixels", "1", "big.png"}, [](auto& f) { write_png(f / "big.png", 1000, 1000, 24); }, "",
+                 true},
+        SizeCase{{"--max-megapixels", "2", "big.gif"}, [](auto& f) { write_gif(f / "big.gif", 1200, 1000); }, "",
+                 true}),
+    [](const testing::TestParamInfo<SizeGuard::ParamType>& info) {
+        return test::readable_case_name(info.index, test::joined(info.param.args));
+    });
+
 struct BadTable {
     std::vector<std::string> args;
     std::function<void(const std::filesystem::path& folder)> make;

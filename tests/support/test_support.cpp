@@ -154,4 +154,41 @@ RunResult run_tsl5_limited(const std::vector<std::string>& args, const std::file
     return run_program(TSL5_BINARY, args, folder, "ulimit -v " + std::to_string(kilobytes) + " && ");
 }
 
+namespace {
+
+const char* program_binary(Program program) {
+    switch (program) {
+        case Program::tsl5: return TSL5_BINARY;
+        case Program::tslview: return TSLVIEW_BINARY;
+        case Program::tslrom: return TSLROM_BINARY;
+        case Program::tsldisk: return TSLDISK_BINARY;
+    }
+    return TSL5_BINARY;
+}
+
+}  // namespace
+
+const char* program_name(Program program) {
+    switch (program) {
+        case Program::tsl5: return "tsl5";
+        case Program::tslview: return "tslview";
+        case Program::tslrom: return "tslrom";
+        case Program::tsldisk: return "tsldisk";
+    }
+    return "?";
+}
+
+RunResult run(Program program, const std::vector<std::string>& args, const std::filesystem::path& folder) {
+    return run_program(program_binary(program), args, folder);
+}
+
+RunResult run_with_file_size_limit(Program program, const std::vector<std::string>& args,
+                                   const std::filesystem::path& folder, long kilobytes) {
+    // The signal a write past the limit raises is ignored, so that the write
+    // fails with EFBIG instead of ending the program; the shell counts the
+    // limit in blocks of 512 bytes.
+    return run_program(program_binary(program), args, folder,
+                       "trap '' XFSZ && ulimit -f " + std::to_string(2 * kilobytes) + " && ");
+}
+
 }  // namespace tsl::test

@@ -69,4 +69,13 @@ RunResult run_command(const std::string& program, const std::vector<std::string>
 RunResult run_tsl5_limited(const std::vector<std::string>& args, const std::filesystem::path& folder,
                            long kilobytes);
 
+// The programs a user runs, for tests that run each of them the same way.
+enum class Program { tsl5, tslview, tslrom, tsldisk };
+const char* program_name(Program program);
+RunResult run(Program program, const std::vector<std::string>& args, const std::filesystem::path& folder);
+// Runs a program whose files may grow to `kilobytes` at most: a write past
+// that fails with "file too large", as a full disk fails a write.
+RunResult run_with_file_size_limit(Program program, const std::vector<std::string>& args,
+                                   const std::filesystem::path& folder, long kilobytes);
+
 }  // namespace tsl::test

@@ -28,13 +28,23 @@ public:
     // which case the target is left as it was.
     bool write_all_and_commit(const uint8_t* data, size_t length);
 
+    // The system's reason for the last failure, in lower case ("no space
+    // left on device"); empty when nothing failed.
+    std::string failure_reason() const;
+
 private:
     void discard();
+    bool fail();
 
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
     bool direct_ = false;
+    int failure_ = 0;  // the errno of the last failure
 };
+
+// Opens, writes and commits in one step: true when `path` now holds the
+// bytes; otherwise false with `reason` set and the old file kept.
+bool replace_file(const std::string& path, const uint8_t* data, size_t length, std::string& reason);
 
 }  // namespace tsl
