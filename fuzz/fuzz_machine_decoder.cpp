@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "player/decoder_image.h"
 #include "player/emulated_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 200000) return 0;  // larger than any 320 x 200 file
+    // One machine for every input: each run starts from a fresh machine's state.
+    static tsl::DecoderMachine machine(tsl::decoder_image_bytes, tsl::decoder_image_size);
     const std::vector<uint8_t> file(data, data + size);
-    const tsl::EmulatedDecoding machine = tsl::decode_on_emulated_68000(file, 50'000'000);
-    const std::string disagreement = tsl::decoding_disagreement(file, machine);
+    const tsl::EmulatedDecoding decoded = machine.run(file, 50'000'000);
+    const std::string disagreement = tsl::decoding_disagreement(file, decoded);
     if (!disagreement.empty()) {
         std::fprintf(stderr, "machine decoder: %s\n", disagreement.c_str());
         __builtin_trap();

@@ -308,8 +308,8 @@ TEST(CommandLine, HelpPrintsUsageBeforeLaterBadValuesAndWaitsForKey) {
     EXPECT_NE(p.out.find("\n --timing NAME\t\t> a display mode of our display program: st48"), std::string::npos);
     EXPECT_NE(p.out.find("\n --write-tables DIR\t> write the timing's PCT and DPT as CSV files there, then stop\n"),
               std::string::npos);
-    // with the -j and --spd lines, the framing and tone block and the timing lines
-    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 50);
+    // with the -j, --max-megapixels and --spd lines, the framing and tone block and the timing lines
+    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 51);
 }
 
 struct FatalCase {

@@ -133,6 +133,7 @@ TEST_F(Cli, UnwritableOutputIsReportedAndTheBatchGoesOn) {
     EXPECT_EQ(run.out,
               "selected built-in test source (0)...\n"
               "error creating output file! [no-such-folder/out.TSL]\n"
+              "reason: no such file or directory\n"
               "> error generating file format!\n"
               "error - press any key...\n");
 }

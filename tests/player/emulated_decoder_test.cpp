@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "player/decoder_image.h"
 #include "player/emulated_decoder.h"
 #include "support/test_support.h"
 
@@ -59,6 +60,34 @@ TEST(EmulatedDecoder, KnownVerdicts) {
     EXPECT_EQ(refused.result, 1);
     EXPECT_EQ(host_verdict(too_short), 1);
     EXPECT_EQ(decoding_disagreement(too_short, refused), "");
+}
+
+bool same_decoding(const EmulatedDecoding& a, const EmulatedDecoding& b) {
+    return a.faulted == b.faulted && a.fault == b.fault && a.result == b.result && a.fields == b.fields &&
+           a.mode == b.mode && a.screens[0] == b.screens[0] && a.screens[1] == b.screens[1] &&
+           a.streams[0] == b.streams[0] && a.streams[1] == b.streams[1];
+}
+
+// One machine run on file after file answers each exactly as a machine built
+// for it: the planted faults (a write into the file, one past a screen)
+// leave nothing behind for the next run, nor does a longer file.
+TEST(EmulatedDecoder, AReusedMachineAnswersAsAFreshOne) {
+    const std::vector<uint8_t> code = read_bytes(STRAY_WRITE_CODE);
+    DecoderMachine stray(code.data(), code.size());
+    for (const std::vector<uint8_t>& file : std::vector<std::vector<uint8_t>>{
+             {1, 0, 0, 0}, {4, 0, 0}, {0, 0, 0, 0}, {4, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0}}) {
+        const EmulatedDecoding fresh = run_decoder_code(code.data(), code.size(), file, 100000);
+        EXPECT_TRUE(same_decoding(stray.run(file, 100000), fresh)) << int{file[0]} << ": " << fresh.fault;
+    }
+    DecoderMachine decoder(decoder_image_bytes, decoder_image_size);
+    std::vector<std::vector<uint8_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(MACHINE_DECODER_SEEDS)) {
+        files.push_back(read_bytes(entry.path()));
+        files.push_back(std::vector<uint8_t>(files.back().begin(), files.back().begin() + files.back().size() / 2));
+    }
+    for (const std::vector<uint8_t>& file : files) {
+        EXPECT_TRUE(same_decoding(decoder.run(file, 200'000'000), decode_on_emulated_68000(file)));
+    }
 }
 
 // The fuzz target's seeds (converted files in every storage format and
