@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 
-.PHONY: all deps configure build test test-sanitized test-thread-sanitized fuzz demo studio bench clean
+.PHONY: all deps configure build test test-sanitized test-thread-sanitized test-busy fuzz demo studio bench clean
 
 all: build
 
@@ -41,6 +41,14 @@ test-thread-sanitized: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHREAD_SANITIZE=ON -DTSL5_BUILD_BENCH=OFF
 	cmake --build $(TSAN_DIR) --target tsl5_tests
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_DIR)/tests/tsl5_tests --gtest_filter='-*OnMachine*'
+
+# The whole suite BUSY_RUNS times in a row while stress-ng keeps every core
+# busy, each run timed: the emulator tests wait on what the emulated machine
+# did, never on the host's clock, so a loaded machine only makes them slower.
+BUSY_RUNS ?= 3
+test-busy: deps
+	@tools/install-deps busy
+	tools/test-busy $(BUSY_RUNS)
 
 # Every fuzz target for FUZZ_SECONDS, built with clang's libFuzzer.
 fuzz: deps

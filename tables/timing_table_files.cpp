@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "base/file_replace.h"
 #include "tables/line_tables.h"
 
 namespace tsl {
@@ -13,14 +13,10 @@ namespace {
 constexpr int masks_a_row = 16;
 
 bool write_text(const std::filesystem::path& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out) out.close();
-    if (!out) {
-        error = "could not write " + path.string();
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (replace_file(path.string(), reinterpret_cast<const uint8_t*>(text.data()), text.size(), reason)) return true;
+    error = "could not write " + path.string() + ": " + reason;
+    return false;
 }
 
 }  // namespace

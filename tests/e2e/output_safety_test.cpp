@@ -133,6 +133,7 @@ const std::vector<ShortWriteCase> short_write_cases = {
     {Program::tslrom, {"-q", "pic.TSL", "-o", "old.img"}, "old.img", 1,
      "tslrom: pic.TSL: cannot write old.img: REASON\n"},
     {Program::tsldisk, {"-q", "-o", "old.st", "pic.TSL"}, "old.st", 1, "tsldisk: cannot write old.st: REASON\n"},
+    {Program::tsl5, {"--write-tables", "."}, "st48-pct.csv", 1, "error - could not write ./st48-pct.csv: REASON\n"},
 };
 
 std::string short_write_name(const testing::TestParamInfo<ShortWriteCase>& info) {

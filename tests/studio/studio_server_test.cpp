@@ -18,6 +18,7 @@
 #include "app/tsl5_options.h"
 #include "base/allocation.h"
 #include "source/image_io.h"
+#include "studio/studio_conversion.h"
 #include "studio/studio_server.h"
 #include "support/emulator.h"
 #include "support/test_support.h"
@@ -396,6 +397,19 @@ TEST_F(StudioServerTest, RefusesAPictureOfTooManyPixels) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 413);
     EXPECT_EQ(json_of(result)["error"], "the picture has 70 megapixels; the studio takes at most 64");
+}
+
+// An upload that cannot be kept (here: its folder is gone) is refused with
+// the system's reason, and no conversion runs on part of it.
+TEST(StudioUploads, AnUploadThatCannotBeKeptIsRefusedWithTheReason) {
+    TempDir dir;
+    studio::Studio studio(dir / "gone", 1);
+    studio::ConversionRequest request;
+    request.picture = read_bytes(data_file("coffee.jpg"));
+    request.picture_name = "coffee.jpg";
+    const studio::Reply reply = studio.convert(request);
+    EXPECT_EQ(reply.status, 507);
+    EXPECT_EQ(reply.body["error"], "the studio cannot keep the picture: no such file or directory");
 }
 
 }  // namespace
