@@ -285,7 +285,13 @@ Reply Studio::convert(const ConversionRequest& request) {
             request.sequence, *picture, setup, std::move(converted.source_rgb), settings.reduction.samples_per_degree});
         const std::lock_guard<std::mutex> hold(lock_);
         newest_result_[request.page] = std::move(kept);
-        if (newest_result_.size() > 100) newest_result_.erase(newest_result_.begin());  // pages come and go
+        result_order_.remove(request.page);
+        result_order_.push_back(request.page);
+        // Pages come and go: the results of those that converted least lately go first.
+        if (newest_result_.size() > max_kept_results) {
+            newest_result_.erase(result_order_.front());
+            result_order_.pop_front();
+        }
     }
     return Reply{200,
                  {{"command", command_line(*arguments, picture_name)},

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,9 @@ struct Reply {
     int status = 200;
     nlohmann::json body;
 };
+
+// How many pages' newest conversions are kept for their figures.
+inline constexpr size_t max_kept_results = 100;
 
 // The most pixels a picture may have: 64 megapixels.
 inline constexpr uint64_t max_picture_pixels = 64ull * 1000 * 1000;
@@ -74,6 +78,7 @@ private:
     std::map<std::string, uint64_t> newest_request_;
     struct Measured;  // a conversion kept for its figures
     std::map<std::string, std::shared_ptr<const Measured>> newest_result_;
+    std::list<std::string> result_order_;  // the pages of newest_result_, the least lately converted first
     std::map<std::string, std::pair<uint64_t, double>> progress_;  // by page: its conversion and how far
     uint64_t uploads_ = 0;
 };

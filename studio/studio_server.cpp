@@ -3,7 +3,10 @@
 #include <httplib.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <functional>
 #include <thread>
 
@@ -34,6 +37,36 @@ std::filesystem::path make_work_folder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tslstudio-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
+}
+
+// The secret the page carries in its calls: 128 bits from the system's
+// random source, in hex.
+std::string make_secret() {
+    std::random_device source;
+    std::string secret;
+    for (int i = 0; i < 8; ++i) {
+        char pair[8];
+        std::snprintf(pair, sizeof pair, "%04x", static_cast<unsigned>(source() & 0xffff));
+        secret += pair;
+    }
+    return secret;
+}
+
+// Whether the browser says the request comes from a page of another origin:
+// its Origin names another address, or its fetch metadata another site.
+bool from_another_page(const httplib::Request& request, const std::string& own_origin) {
+    const std::string origin = request.get_header_value("Origin");
+    if (!origin.empty() && origin != own_origin) return true;
+    const std::string site = request.get_header_value("Sec-Fetch-Site");
+    return !site.empty() && site != "same-origin" && site != "none";
+}
+
+// The page with the secret in place of its marker.
+std::string with_secret(std::string page, const std::string& secret) {
+    const std::string marker = "STUDIO_SECRET";
+    const size_t at = page.find(marker);
+    if (at != std::string::npos) page.replace(at, marker.size(), secret);
+    return page;
 }
 
 bool plain_token(const std::string& token) {
@@ -87,6 +120,7 @@ struct StudioServer::Parts {
     std::string host;
     int port = 0;
     std::filesystem::path work_folder = make_work_folder();
+    const std::string secret = make_secret();
     Studio studio{work_folder, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
 
     // Requests must name the address served: "host:port" (and, for the
@@ -95,16 +129,40 @@ struct StudioServer::Parts {
         const std::string suffix = ":" + std::to_string(port);
         return named == host + suffix || (host == "127.0.0.1" && named == "localhost" + suffix);
     }
+    // The checks every call of the API passes: the page's own origin, the secret.
+    std::optional<Reply> refusal_of_call(const httplib::Request& request) const {
+        // (The Host header names an address served: the pre-routing check saw to that.)
+        if (from_another_page(request, "http://" + request.get_header_value("Host"))) {
+            return error_reply(403, "another web page may not use the studio");
+        }
+        if (request.get_header_value("X-Studio-Secret") != secret) {
+            return error_reply(403, "the request does not carry the studio page's secret");
+        }
+        return std::nullopt;
+    }
     void add_routes();
 };
 
 void StudioServer::Parts::add_routes() {
     http.set_payload_max_length(max_request_bytes);
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (host_served(request.get_header_value("Host"))) return httplib::Server::HandlerResponse::Unhandled;
-        send_json(response, error_reply(403, "this server answers requests for " + host + ":" + std::to_string(port) +
-                                                 " only"));
-        return httplib::Server::HandlerResponse::Handled;
+        if (!host_served(request.get_header_value("Host"))) {
+            send_json(response, error_reply(403, "this server answers requests for " + host + ":" +
+                                                     std::to_string(port) + " only"));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (request.path.starts_with("/api/")) {
+            if (const std::optional<Reply> refusal = refusal_of_call(request)) {
+                send_json(response, *refusal);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // No page of another site may show the studio in a frame.
+    http.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Security-Policy", "frame-ancestors 'none'");
+        response.set_header("X-Frame-Options", "DENY");
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty()) return;
@@ -116,14 +174,17 @@ void StudioServer::Parts::add_routes() {
     http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
         send_json(response, error_reply(500, "the request could not be handled"));
     });
-    http.Get(R"(/|/[a-z_]+\.(html|js|css)|/TSLSHOW\.TOS)", [](const httplib::Request& request, httplib::Response& response) {
+    http.Get(R"(/|/[a-z_]+\.(html|js|css)|/TSLSHOW\.TOS)", [this](const httplib::Request& request,
+                                                                     httplib::Response& response) {
         const std::string name = request.path == "/" ? "/index.html" : request.path;
         const EmbeddedFile* file = embedded_file(name);
         if (file == nullptr) {
             send_json(response, error_reply(404, "no such page or call"));
             return;
         }
-        response.set_content(std::string(reinterpret_cast<const char*>(file->bytes), file->size), content_type_of(name));
+        std::string content(reinterpret_cast<const char*>(file->bytes), file->size);
+        if (name == "/index.html") content = with_secret(content, secret);
+        response.set_content(content, content_type_of(name));
     });
     // The options the page builds its controls from, with their defaults and ranges.
     http.Get("/api/options", [](const httplib::Request&, httplib::Response& response) {
@@ -187,6 +248,8 @@ bool StudioServer::bind(const std::string& host, int port) {
 }
 
 int StudioServer::port() const { return parts_->port; }
+
+const std::string& StudioServer::secret() const { return parts_->secret; }
 
 std::string StudioServer::address() const { return "http://" + parts_->host + ":" + std::to_string(parts_->port) + "/"; }
 

@@ -23,8 +23,14 @@ function settingOf(option) {
   return setting;
 }
 
+// The server's calls take only requests that carry the secret it put in this page.
+const studioSecret = document.querySelector('meta[name="studio-secret"]').content;
+function api(path, options = {}) {
+  return fetch(path, {...options, headers: {...(options.headers || {}), 'X-Studio-Secret': studioSecret}});
+}
+
 async function loadOptions() {
-  const schema = await (await fetch('/api/options')).json();
+  const schema = await (await api('/api/options')).json();
   settingGroups = schema.groups.map((title) => ({title, settings: []}));
   for (const option of schema.options.filter((each) => each.studio)) {
     settingGroups.find((group) => group.title === option.group)?.settings.push(settingOf(option));
@@ -196,7 +202,7 @@ async function convert() {
   page.timer = setTimeout(() => watchProgress(sequence), 300);
   let reply;
   try {
-    const response = await fetch('/api/convert', {method: 'POST', body: form, signal: controller.signal});
+    const response = await api('/api/convert', {method: 'POST', body: form, signal: controller.signal});
     reply = await response.json();
   } catch (error) {
     if (error.name === 'AbortError') return;
@@ -223,7 +229,7 @@ async function measure(sequence) {
   form.append('page', page.token);
   form.append('sequence', String(sequence));
   try {
-    const response = await fetch('/api/figures', {method: 'POST', body: form});
+    const response = await api('/api/figures', {method: 'POST', body: form});
     const reply = await response.json();
     if (sequence !== page.sequence || reply.error) return;
     const {scielab_map: map, ...figures} = reply.figures;
@@ -246,7 +252,7 @@ async function watchProgress(sequence) {
     form.append('page', page.token);
     form.append('sequence', String(sequence));
     try {
-      const reply = await (await fetch('/api/progress', {method: 'POST', body: form})).json();
+      const reply = await (await api('/api/progress', {method: 'POST', body: form})).json();
       if (reply.progress > 0) bar.value = reply.progress;
     } catch (error) {
       return;
@@ -263,7 +269,7 @@ function cancelConversion() {
   form.append('page', page.token);
   form.append('sequence', String(page.sequence));
   ++page.sequence;
-  fetch('/api/cancel', {method: 'POST', body: form});
+  api('/api/cancel', {method: 'POST', body: form});
   $('progress').hidden = true;
   showMessage('conversion cancelled');
 }
@@ -517,7 +523,7 @@ function download(blob, name) {
 }
 
 async function downloadRom() {
-  const response = await fetch('/api/rom', {method: 'POST', body: bytesOf(page.result.file)});
+  const response = await api('/api/rom', {method: 'POST', body: bytesOf(page.result.file)});
   if (!response.ok) {
     showMessage((await response.json()).error);
     return;

@@ -29,6 +29,7 @@ namespace {
 class StudioServerTest : public testing::Test {
 public:
     static int port() { return server_->port(); }
+    static const std::string& secret() { return server_->secret(); }
 
 protected:
     static void SetUpTestSuite() {
@@ -44,7 +45,13 @@ protected:
         delete thread_;
         delete server_;
     }
+    // A client as the studio's own page is: it carries the server's secret.
     static httplib::Client client() {
+        httplib::Client client = stranger();
+        client.set_default_headers({{"X-Studio-Secret", server_->secret()}});
+        return client;
+    }
+    static httplib::Client stranger() {
         httplib::Client client("127.0.0.1", server_->port());
         client.set_read_timeout(120);
         return client;
@@ -325,6 +332,7 @@ std::thread slow_conversion(const std::string& page, const std::string& sequence
     return std::thread([page, sequence, &status, &body] {
         httplib::Client client("127.0.0.1", StudioServerTest::port());
         client.set_read_timeout(120);
+        client.set_default_headers({{"X-Studio-Secret", StudioServerTest::secret()}});
         const auto result = client.Post("/api/convert", httplib::MultipartFormDataItems{
                                                             {"card", "_test2", "", ""},
                                                             {"settings", R"({"-m": "5", "-nnd": "16"})", "", ""},
@@ -397,6 +405,85 @@ TEST_F(StudioServerTest, RefusesAPictureOfTooManyPixels) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 413);
     EXPECT_EQ(json_of(result)["error"], "the picture has 70 megapixels; the studio takes at most 64");
+}
+
+TEST_F(StudioServerTest, ThePageCarriesTheSecretAndNoOtherSiteMayFrameIt) {
+    const auto page = stranger().Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(server_->secret().size(), 32u);
+    EXPECT_NE(page->body.find("<meta name=\"studio-secret\" content=\"" + server_->secret() + "\">"), std::string::npos);
+    EXPECT_EQ(page->get_header_value("Content-Security-Policy"), "frame-ancestors 'none'");
+    EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
+    const auto call = client().Get("/api/options");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->get_header_value("X-Frame-Options"), "DENY");
+}
+
+struct CallCase {
+    const char* name;
+    httplib::Headers headers;  // besides the Host
+    int status;
+    const char* error;  // empty: answered
+};
+
+class StudioCalls : public StudioServerTest, public testing::WithParamInterface<CallCase> {};
+
+// A call is answered only with the secret, and never when the browser says
+// it comes from a page of another origin.
+TEST_P(StudioCalls, AreAnsweredOnlyForTheStudiosOwnPage) {
+    httplib::Headers headers = GetParam().headers;
+    const std::string own = "http://127.0.0.1:" + std::to_string(port());
+    for (auto& [name, value] : headers) {
+        if (value == "SECRET") value = server_->secret();
+        if (value == "OWN") value = own;
+    }
+    const auto converted = stranger().Post("/api/convert", headers, httplib::MultipartFormDataItems{
+        {"card", "_test0", "", ""}, {"settings", R"({"-m": "0"})", "", ""}});
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->status, GetParam().status);
+    if (*GetParam().error != '\0') {
+        EXPECT_EQ(json_of(converted)["error"], GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, StudioCalls,
+    testing::Values(
+        CallCase{"no_secret", {}, 403, "the request does not carry the studio page's secret"},
+        CallCase{"a_wrong_secret", {{"X-Studio-Secret", "0123456789abcdef0123456789abcdef"}}, 403,
+                 "the request does not carry the studio page's secret"},
+        CallCase{"another_origin", {{"X-Studio-Secret", "SECRET"}, {"Origin", "http://example.com"}}, 403,
+                 "another web page may not use the studio"},
+        CallCase{"another_port", {{"X-Studio-Secret", "SECRET"}, {"Origin", "http://127.0.0.1:1"}}, 403,
+                 "another web page may not use the studio"},
+        CallCase{"a_cross_site_fetch", {{"X-Studio-Secret", "SECRET"}, {"Sec-Fetch-Site", "cross-site"}}, 403,
+                 "another web page may not use the studio"},
+        CallCase{"a_same_site_fetch", {{"X-Studio-Secret", "SECRET"}, {"Sec-Fetch-Site", "same-site"}}, 403,
+                 "another web page may not use the studio"},
+        CallCase{"the_page_itself", {{"X-Studio-Secret", "SECRET"}, {"Origin", "OWN"}, {"Sec-Fetch-Site", "same-origin"}},
+                 200, ""},
+        CallCase{"a_tool_without_fetch_metadata", {{"X-Studio-Secret", "SECRET"}}, 200, ""}),
+    [](const testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+
+// The figures of the pages that converted least lately go first, whatever
+// their tokens.
+TEST(StudioResults, AreKeptByAge) {
+    TempDir dir;
+    studio::Studio studio(dir.path(), 1);
+    const auto convert_for = [&studio](const std::string& page) {
+        studio::ConversionRequest request;
+        request.card = "_test0";
+        request.settings = nlohmann::json{{"-m", "0"}, {"-f", "1"}};
+        request.page = page;
+        request.sequence = 1;
+        return studio.convert(request).status;
+    };
+    ASSERT_EQ(convert_for("zzz"), 200);
+    ASSERT_EQ(convert_for("aaa"), 200);
+    for (size_t i = 0; i < studio::max_kept_results - 1; ++i) ASSERT_EQ(convert_for("page-" + std::to_string(i)), 200);
+    EXPECT_EQ(studio.figures("zzz", 1).status, 404);
+    EXPECT_EQ(studio.figures("aaa", 1).status, 200);
 }
 
 // An upload that cannot be kept (here: its folder is gone) is refused with
