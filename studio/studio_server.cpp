@@ -19,6 +19,7 @@ namespace tsl::studio {
 namespace {
 
 constexpr int max_page_token = 64;
+constexpr size_t connection_threads = 64;
 
 void send_json(httplib::Response& response, const Reply& reply) {
     response.status = reply.status;
@@ -145,7 +146,20 @@ struct StudioServer::Parts {
 
 void StudioServer::Parts::add_routes() {
     http.set_payload_max_length(max_request_bytes);
+    // Connections that trickle their requests hold a thread each until they
+    // go quiet for the read timeout: enough threads that a handful of them
+    // leaves the page its answers.
+    http.new_task_queue = [] { return new httplib::ThreadPool(connection_threads); };
+    http.set_read_timeout(5, 0);
+    // One request a connection: a refused request's body is never taken for
+    // the next request (the page's calls open new connections as they need).
+    http.set_keep_alive_max_count(1);
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        // The size limit needs the length up front: a body in chunks is not read at all.
+        if (request.has_header("Transfer-Encoding")) {
+            send_json(response, error_reply(411, "a request must give its length (Content-Length)"));
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (!host_served(request.get_header_value("Host"))) {
             send_json(response, error_reply(403, "this server answers requests for " + host + ":" +
                                                      std::to_string(port) + " only"));

@@ -3,9 +3,14 @@
 // views are what tslview shows, and every request it cannot take gets a
 // JSON error while it stays up.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -465,6 +470,63 @@ INSTANTIATE_TEST_SUITE_P(
                  200, ""},
         CallCase{"a_tool_without_fetch_metadata", {{"X-Studio-Secret", "SECRET"}}, 200, ""}),
     [](const testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+
+// A connection to the server on the loopback, or -1.
+int connect_to_studio() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(StudioServerTest::port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// A body in chunks says no length, so the 64 MB limit could not hold: it is
+// refused before any of it is read, and the connection closed.
+TEST_F(StudioServerTest, RefusesABodyInChunks) {
+    const int fd = connect_to_studio();
+    ASSERT_GE(fd, 0);
+    const std::string request = "POST /api/rom HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) +
+                                "\r\nX-Studio-Secret: " + secret() +
+                                "\r\nTransfer-Encoding: chunked\r\n\r\n100000\r\n" + std::string(4096, 'x');
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 411 ", 0), 0u) << reply;
+    EXPECT_NE(reply.find(R"json({"error":"a request must give its length (Content-Length)"})json"), std::string::npos);
+}
+
+// Eight connections that send their headers a byte at a time leave the page
+// its answers.
+TEST_F(StudioServerTest, AnswersThePageWhileSlowConnectionsTrickle) {
+    std::vector<int> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(connect_to_studio());
+        ASSERT_GE(slow.back(), 0);
+    }
+    std::atomic<bool> answered{false};
+    // A byte on each connection every tenth of a second, well within the
+    // server's read timeout, for at most a minute.
+    std::thread trickle([&slow, &answered] {
+        const std::string request = "GET / HTTP/1.1\r\nX-Slow: " + std::string(600, 'x');
+        for (size_t i = 0; i < request.size() && !answered; ++i) {
+            for (const int fd : slow) (void)!::send(fd, &request[i], 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    httplib::Client page = client();
+    page.set_read_timeout(30);
+    const auto result = page.Get("/api/options");
+    answered = true;
+    trickle.join();
+    for (const int fd : slow) ::close(fd);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+}
 
 // The figures of the pages that converted least lately go first, whatever
 // their tokens.
