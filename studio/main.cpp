@@ -2,6 +2,7 @@
 // http://127.0.0.1:8320/, until interrupted.
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -56,10 +57,17 @@ int main(int argc, char** argv) {
     }
     std::printf("tslstudio: open %s in a browser (Ctrl-C stops it)\n", server.address().c_str());
     std::fflush(stdout);
+    // The first interrupt stops the conversions and the server, which then
+    // cleans up; a second one ends the process at once.
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopping, &signal);
-        server.stop();
+        std::puts("tslstudio: stopping (Ctrl-C again ends it at once)");
+        std::fflush(stdout);
+        std::thread([&server] { server.stop(); }).detach();
+        sigwait(&stopping, &signal);
+        std::fprintf(stderr, "tslstudio: stopped at once\n");
+        std::_Exit(130);
     });
     stopper.detach();
     return server.serve() ? 0 : 1;

@@ -168,6 +168,7 @@ Studio::Studio(std::filesystem::path work_folder, int workers)
     : work_folder_(std::move(work_folder)), free_workers_(workers < 1 ? 1 : workers) {}
 
 bool Studio::superseded(const std::string& page, uint64_t sequence) {
+    if (stopping_) return true;
     const std::lock_guard<std::mutex> hold(lock_);
     const auto newest = newest_request_.find(page);
     return newest != newest_request_.end() && newest->second > sequence;
@@ -184,8 +185,17 @@ void Studio::cancel(const std::string& page, uint64_t sequence) { note_request(p
 
 void Studio::take_worker() {
     std::unique_lock<std::mutex> hold(lock_);
-    worker_freed_.wait(hold, [this] { return free_workers_ > 0; });
+    // Stopping, a queued request goes on at once: it finds itself stopped.
+    worker_freed_.wait(hold, [this] { return free_workers_ > 0 || stopping_; });
     --free_workers_;
+}
+
+void Studio::stop_all() {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    worker_freed_.notify_all();
 }
 
 void Studio::give_back_worker() {
@@ -264,6 +274,7 @@ Reply Studio::convert(const ConversionRequest& request) {
     give_back_worker();
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    if (stopping_) return error_reply(503, "the studio is stopping");
     if (superseded(request.page, request.sequence)) return error_reply(409, "superseded by a newer request");
     if (!converted.ok()) return error_reply(422, converted.message);
 

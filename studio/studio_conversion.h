@@ -5,6 +5,7 @@
 // at most a few at a time, each with its own settings and messages; a newer
 // request of the same page supersedes an older one still running.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -61,6 +62,10 @@ public:
     // of it still running stops.
     void cancel(const std::string& page, uint64_t sequence);
 
+    // Stops every running conversion at its next check and lets every
+    // queued one go on to find itself stopped: the studio is closing.
+    void stop_all();
+
     // The picture file's ROM image, as tslrom makes it.
     Reply rom_image(const std::vector<uint8_t>& picture_file, std::vector<uint8_t>& image);
 
@@ -81,6 +86,7 @@ private:
     std::list<std::string> result_order_;  // the pages of newest_result_, the least lately converted first
     std::map<std::string, std::pair<uint64_t, double>> progress_;  // by page: its conversion and how far
     uint64_t uploads_ = 0;
+    std::atomic<bool> stopping_{false};
 };
 
 // A reply saying what is wrong, in one line.

@@ -1,16 +1,22 @@
 #include "studio/studio_server.h"
 
 #include <httplib.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
-#include <functional>
 #include <thread>
 
 #include "app/tsl5_options.h"
+#include "base/text_numbers.h"
 #include "studio/embedded_files.h"
 #include "studio/studio_conversion.h"
 
@@ -33,9 +39,38 @@ const char* content_type_of(const std::string& name) {
     return "application/octet-stream";
 }
 
-// A private folder for the uploads of this process.
+constexpr const char* work_folder_prefix = "tslstudio-";
+
+// The process a work folder ("tslstudio-PID-XXXXXX") belongs to, or 0.
+pid_t work_folder_owner(const std::string& name) {
+    if (!name.starts_with(work_folder_prefix)) return 0;
+    const std::string rest = name.substr(std::strlen(work_folder_prefix));
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") < dash) return 0;
+    return static_cast<pid_t>(read_leading_integer(rest.substr(0, dash)));
+}
+
+// The work folders of this user's studios that were killed before they could
+// remove their own.
+void remove_abandoned_work_folders(const std::filesystem::path& temp) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temp, error)) {
+        const pid_t owner = work_folder_owner(entry.path().filename().string());
+        struct stat info {};
+        if (owner <= 0 || ::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::getuid()) {
+            continue;
+        }
+        if (::kill(owner, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+// A private folder for the uploads of this process, named for it.
 std::filesystem::path make_work_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tslstudio-XXXXXX").string();
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    remove_abandoned_work_folders(temp);
+    std::string pattern =
+        (temp / (work_folder_prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
 }
@@ -269,6 +304,9 @@ std::string StudioServer::address() const { return "http://" + parts_->host + ":
 
 bool StudioServer::serve() { return parts_->http.listen_after_bind(); }
 
-void StudioServer::stop() { parts_->http.stop(); }
+void StudioServer::stop() {
+    parts_->studio.stop_all();
+    parts_->http.stop();
+}
 
 }  // namespace tsl::studio
