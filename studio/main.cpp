@@ -1,10 +1,12 @@
 // tslstudio: serves the studio's page on this machine, by default at
 // http://127.0.0.1:8320/, until interrupted.
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
     }
     // Interrupts are taken by a thread of their own, which stops the server
     // so that it cleans up after itself.
-    sigset_t stopping;
+    static sigset_t stopping;  // static, as the stopper's state below
     sigemptyset(&stopping);
     sigaddset(&stopping, SIGINT);
     sigaddset(&stopping, SIGTERM);
@@ -58,17 +60,37 @@ int main(int argc, char** argv) {
     std::printf("tslstudio: open %s in a browser (Ctrl-C stops it)\n", server.address().c_str());
     std::fflush(stdout);
     // The first interrupt stops the conversions and the server, which then
-    // cleans up; a second one ends the process at once.
-    std::thread stopper([&] {
+    // cleans up; a second one ends the process at once. The server is not
+    // destroyed while the stop is still being handed to it.
+    static std::mutex stop_lock;  // static: a late signal finds them whatever main has ended
+    static std::condition_variable stop_done;
+    enum class Stop { none, stopping, stopped, closing };
+    static Stop stop = Stop::none;
+    std::thread stopper([&server] {
         int signal = 0;
         sigwait(&stopping, &signal);
+        {
+            const std::lock_guard<std::mutex> hold(stop_lock);
+            if (stop != Stop::none) return;  // the server has ended on its own
+            stop = Stop::stopping;
+        }
         std::puts("tslstudio: stopping (Ctrl-C again ends it at once)");
         std::fflush(stdout);
-        std::thread([&server] { server.stop(); }).detach();
+        server.stop();
+        {
+            // Told under the lock: main cannot go on (and end) while it is being told.
+            const std::lock_guard<std::mutex> hold(stop_lock);
+            stop = Stop::stopped;
+            stop_done.notify_all();
+        }
         sigwait(&stopping, &signal);
         std::fprintf(stderr, "tslstudio: stopped at once\n");
         std::_Exit(130);
     });
     stopper.detach();
-    return server.serve() ? 0 : 1;
+    const bool served = server.serve();
+    std::unique_lock<std::mutex> hold(stop_lock);
+    if (stop == Stop::none) stop = Stop::closing;
+    stop_done.wait(hold, [] { return stop != Stop::stopping; });
+    return served ? 0 : 1;
 }
