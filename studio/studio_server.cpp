@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -155,6 +157,12 @@ struct StudioServer::Parts {
     httplib::Server http;
     std::string host;
     int port = 0;
+    // The library heeds a stop only once its loop runs: a stop asked for
+    // before serve() starts, or while it starts, must not be lost.
+    std::mutex serving_lock;
+    bool stop_asked = false;
+    bool serving = false;
+    std::atomic<bool> served{false};
     std::filesystem::path work_folder = make_work_folder();
     const std::string secret = make_secret();
     Studio studio{work_folder, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
@@ -302,10 +310,25 @@ const std::string& StudioServer::secret() const { return parts_->secret; }
 
 std::string StudioServer::address() const { return "http://" + parts_->host + ":" + std::to_string(parts_->port) + "/"; }
 
-bool StudioServer::serve() { return parts_->http.listen_after_bind(); }
+bool StudioServer::serve() {
+    {
+        const std::lock_guard<std::mutex> hold(parts_->serving_lock);
+        if (parts_->stop_asked) return true;
+        parts_->serving = true;
+    }
+    const bool served = parts_->http.listen_after_bind();
+    parts_->served = true;
+    return served;
+}
 
 void StudioServer::stop() {
     parts_->studio.stop_all();
+    {
+        const std::lock_guard<std::mutex> hold(parts_->serving_lock);
+        parts_->stop_asked = true;
+        if (!parts_->serving) return;  // serve() will not start
+    }
+    while (!parts_->http.is_running() && !parts_->served) std::this_thread::yield();
     parts_->http.stop();
 }
 

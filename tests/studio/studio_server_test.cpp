@@ -561,5 +561,24 @@ TEST(StudioUploads, AnUploadThatCannotBeKeptIsRefusedWithTheReason) {
     EXPECT_EQ(reply.body["error"], "the studio cannot keep the picture: no such file or directory");
 }
 
+// A stop that comes before the server's loop runs (an interrupt right after
+// the studio starts) is not lost: serve() returns, whether it had begun or
+// not.
+TEST(StudioStop, ComingBeforeOrWhileTheServerStartsEndsIt) {
+    {
+        studio::StudioServer server;
+        ASSERT_TRUE(server.bind("127.0.0.1", 0));
+        server.stop();
+        EXPECT_TRUE(server.serve());
+    }
+    for (int round = 0; round < 50; ++round) {
+        studio::StudioServer server;
+        ASSERT_TRUE(server.bind("127.0.0.1", 0));
+        std::thread serving([&server] { server.serve(); });
+        server.stop();
+        serving.join();
+    }
+}
+
 }  // namespace
 }  // namespace tsl::test
