@@ -67,8 +67,8 @@
 | picture goes to its own routine.
 | Shows field 0 and field 1 on alternate frames (field 0 alone for a
 | one-field picture), counting them in WS_FRAMES. Returns d0.w = the scan
-| code of a key pressed if WS_KEY_EXITS is set, or 0 once WS_FRAMES has
-| passed a WS_FRAME_LIMIT that is not 0; otherwise never. Interrupts are off while
+| code of a key pressed if WS_KEY_EXITS is set, or 0 once it has shown
+| WS_FRAME_LIMIT frames (when not 0); otherwise never. Interrupts are off while
 | it runs; all registers but d0/d1/a0/a1 are kept, and the user stack
 | pointer too.
 show_picture:
@@ -89,7 +89,7 @@ next_frame:
     move.l  WS_FRAME_LIMIT(a5),d0       | a time limit, if any, has run out
     beq.s   5f
     cmp.l   WS_FRAMES(a5),d0
-    bhi.s   5f
+    bhs.s   5f                       | the limit's own frame is shown too
     moveq   #0,d0
     bra     leave_display
 5:

@@ -137,7 +137,7 @@ frame_start:
     move.l  WS_FRAME_LIMIT(a5),d0       | a time limit, if any, has run out
     beq.s   1f
     cmp.l   WS_FRAMES(a5),d0
-    bhi.s   1f
+    bhs.s   1f                       | the limit's own frame is shown too
     moveq   #0,d0
     bra     leave_display
 1:  lsr.w   #2,d7

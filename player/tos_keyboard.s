@@ -1,8 +1,11 @@
-| The keyboard processor while TSLSHOW.TOS shows a picture: the display
-| reads the keyboard ACIA once a frame, while a moving mouse sends bytes
-| faster than that, so mouse reporting is paused for the show.
+| The keyboard while TSLSHOW.TOS runs. During a picture the display reads
+| the keyboard ACIA once a frame, while a moving mouse sends bytes faster
+| than that, so mouse reporting is paused for the show. Between pictures
+| interrupts are on and the system takes the keys into its own buffer,
+| where gap_key finds them.
 
     .include "hardware.inc"
+    .include "tos_calls.inc"
 
     .equ    IKBD_MOUSE_OFF, 0x12
     .equ    IKBD_MOUSE_RELATIVE, 0x08   | the system's own mouse mode
@@ -11,7 +14,7 @@
     .equ    SEND_TRIES,     20000       | a byte leaves within a millisecond; never hang
 
     .text
-    .globl  pause_mouse, resume_mouse, drain_keyboard
+    .globl  pause_mouse, resume_mouse, drain_keyboard, gap_key, is_show_key
 
 | pause_mouse / resume_mouse: supervisor mode.
 pause_mouse:
@@ -37,3 +40,30 @@ drain_keyboard:
     move.b  ACIA_KEY_DATA:w,d0
     dbra    d1,1b
 2:  rts
+
+| gap_key: user mode. Returns d0.w = the scan code of the first key waiting
+| in the system's buffer that moves or ends a show, the keys before it
+| dropped; 0 (Z) when there is none. Keeps d3-d7/a3-a6.
+gap_key:
+    BIOS_CALL BCONSTAT,CONSOLE_DEVICE,4
+    tst.w   d0
+    beq.s   1f
+    BIOS_CALL BCONIN,CONSOLE_DEVICE,4
+    swap    d0                          | the scan code is in bits 16-23
+    andi.w  #0xff,d0
+    bsr.s   is_show_key
+    beq.s   gap_key
+    tst.w   d0
+1:  rts
+
+| is_show_key: d0.w = a scan code. Not Z for space, the arrows, Esc and Q.
+is_show_key:
+    lea     show_keys(pc),a0
+1:  move.b  (a0)+,d1
+    beq.s   2f
+    cmp.b   d1,d0
+    bne.s   1b
+    moveq   #1,d1                       | not Z
+2:  rts
+show_keys:  .byte   KEY_SPACE, KEY_RIGHT, KEY_LEFT, KEY_ESC, KEY_Q, 0
+    .even

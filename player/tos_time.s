@@ -1,12 +1,15 @@
 | The system's time around a show that runs with interrupts off: the
 | floppy drives deselected before it (the system deselects them only from
 | an interrupt, once their motor stops), and the 200 Hz ticks the show
-| held back replayed through the system's own tick handler afterwards, so
-| that its counter and clock are right again.
+| held back given to the system afterwards, so that its counter and clock
+| are right again.
 
     .include "hardware.inc"
 
     .equ    HZ_200,         0x4ba       | the system's 200 Hz counter
+    .equ    ETV_TIMER,      0x400       | the 20 ms handoff the tick handler calls every fourth tick
+    .equ    TIMER_MS,       0x442       | the milliseconds it is told a call stands for
+    .equ    HANDLER_TICKS,  4           | at least the last this many run through the tick handler
     .equ    FLOPPY_WAIT_TICKS, 800      | 4 seconds: a motor stops after about 2
     .equ    DRIVES_DESELECTED, 0x06     | port A bits: high = not selected
     | A PAL frame of 160256 cycles at 8.0107 MHz is 4.00107 ticks of 5 ms:
@@ -60,13 +63,42 @@ drop_held_tick:
     move.b  #0xdf,MFP_IPRB:w            | 0 clears timer C's pending bit, 1 leaves the others
     rts
 
-| replay_ticks: d0.l = frames shown with interrupts off, supervisor mode.
-| The system's timer C handler runs once for each tick of those frames,
-| with interrupts off as when the timer calls it.
+| replay_ticks: d0.l = frames shown with interrupts off; supervisor mode,
+| interrupts on. All but the last few of their ticks are added to the
+| counter at once and handed to the system's 20 ms handoff, one call for
+| every four, where the system keeps its clock; the last few run through
+| its tick handler itself. Interrupts are on between calls, so however long
+| the show ran they are never off for longer than one call.
 replay_ticks:
-    movem.l d2/a2,-(sp)
+    movem.l d2-d3/a2,-(sp)
+    bsr.s   ticks_of_frames             | d2: the ticks
+    moveq   #0,d3                       | d3: the ticks handed on at once
+    cmpi.l  #2*HANDLER_TICKS,d2
+    blo.s   1f
+    move.l  d2,d3
+    subq.l  #HANDLER_TICKS,d3
+    andi.w  #0xfffc,d3                  | whole handoffs: the handler keeps its own count of four
+    sub.l   d3,d2
     move.w  sr,-(sp)
     ori.w   #0x0700,sr
+    add.l   d3,HZ_200:w
+    move.w  (sp)+,sr
+    lsr.l   #2,d3
+    bra.s   1f
+2:  bsr.s   hand_on_20_ms
+1:  subq.l  #1,d3
+    bcc.s   2b
+    bsr.s   tick_handler
+    movea.l d0,a2
+    bra.s   4f
+3:  bsr.s   run_tick_handler
+4:  subq.l  #1,d2
+    bcc.s   3b
+    movem.l (sp)+,d2-d3/a2
+    rts
+
+| ticks_of_frames: d0.l = frames; returns d2.l = the ticks they took.
+ticks_of_frames:
     move.l  d0,d2
     lsl.l   #2,d2
     cmpi.l  #FRAMES_PER_EXTRA_TICK*0xffff,d0
@@ -74,19 +106,41 @@ replay_ticks:
     divu    #FRAMES_PER_EXTRA_TICK,d0
     andi.l  #0xffff,d0                  | the quotient
     add.l   d0,d2
-1:  moveq   #0,d0
+1:  rts
+
+| hand_on_20_ms: one call of the 20 ms handoff, told the milliseconds a call
+| stands for, as the system's timer makes it (interrupts off, every register
+| kept).
+hand_on_20_ms:
+    move.w  sr,-(sp)
+    ori.w   #0x0700,sr
+    movem.l d0-d7/a0-a6,-(sp)
+    move.w  TIMER_MS:w,-(sp)
+    movea.l ETV_TIMER:w,a0
+    jsr     (a0)
+    addq.l  #2,sp
+    movem.l (sp)+,d0-d7/a0-a6
+    move.w  (sp)+,sr
+    rts
+
+| tick_handler: returns d0.l = the system's timer C handler.
+tick_handler:
+    moveq   #0,d0
     move.b  MFP_VR:w,d0
     andi.b  #0xf0,d0
     addq.w  #TIMER_C_CHANNEL,d0
     lsl.w   #2,d0
-    movea.w d0,a2
-    movea.l (a2),a2                     | the handler
-    bra.s   3f
-2:  pea     3f(pc)                      | an interrupt's frame: return address, then status
+    movea.w d0,a0
+    move.l  (a0),d0
+    rts
+
+| run_tick_handler: a2 = the handler; called as the timer calls it, with an
+| interrupt's frame and interrupts off.
+run_tick_handler:
+    move.w  sr,-(sp)
+    ori.w   #0x0700,sr
+    pea     1f(pc)                      | an interrupt's frame: return address, then status
     move.w  sr,-(sp)
     jmp     (a2)
-3:  subq.l  #1,d2
-    bcc.s   2b
-    move.w  (sp)+,sr
-    movem.l (sp)+,d2/a2
+1:  move.w  (sp)+,sr
     rts

@@ -3,27 +3,20 @@
 | make a slideshow: space or the right arrow shows the next, the left
 | arrow the one before (both go round), Esc or Q ends the show, and a
 | picture with seconds of its own moves on by itself after them; between
-| pictures the screen is black while the next is read, and a picture that
-| cannot be shown is named on the screen for two seconds and skipped. The
-| timing trim comes from TSLSHOW.INF in the current folder; a file named
-| CALIB.TSL shown alone is the calibration screen, where the arrow keys
-| move the trim and Return keeps it there. The code is
-| position-independent, so the program file carries no relocations.
+| pictures the screen is black while the next is read, and those keys
+| pressed then count too. A picture that cannot be shown is named on the
+| screen for two seconds and skipped. The timing trim comes from
+| TSLSHOW.INF in the current folder; a file named CALIB.TSL shown alone is
+| the calibration screen, where the arrow keys move the trim and Return
+| keeps it there. The code is position-independent, so the program file
+| carries no relocations.
 
     .include "hardware.inc"
     .include "refusal_reasons.inc"
     .include "tos_calls.inc"
 
     .equ    STACK_BYTES,    2048
-    .equ    LOW_REZ,        0
     .equ    MEDIUM_REZ,     1
-    .equ    KEY_ESC,        0x01        | scan codes
-    .equ    KEY_Q,          0x10
-    .equ    KEY_RETURN,     0x1c
-    .equ    KEY_SPACE,      0x39
-    .equ    KEY_LEFT,       0x4b
-    .equ    KEY_RIGHT,      0x4d
-    .equ    KEY_ENTER,      0x72
     .equ    FRAMES_A_SECOND, 50
     .equ    READING_TICKS,  400         | 2 s to read why a picture is skipped
     .equ    SETTINGS_BYTES, 32          | more than a settings file ever holds
@@ -33,6 +26,9 @@
     | A block from Malloc is seldom on a 256-byte boundary: the first screen
     | starts up to this much into it, and everything after it moves along.
     .equ    ALIGNMENT_SLACK, 255
+    | Memory left to the system when the largest picture does not fit: it
+    | may need some to open and read files.
+    .equ    SYSTEM_RESERVE, 16384
 
     .section .text.entry,"ax"
     .globl  tos_start
@@ -88,19 +84,25 @@ tos_main:
     beq.s   1f
     bsr     write_settings
     bne     fail
-1:  clr.w   -(sp)
-    GEMDOS_CALL PTERM,2
+1:  moveq   #0,d0
+    bra     quit
 
 | slideshow: shows the pictures in turn until Esc or Q. d6: the picture,
 | d5: the step (1 or -1), d4: pictures skipped in a row, a4: the picture's
-| entry (the system's calls keep d3-d7/a3-a6).
+| entry (the system's calls keep d3-d7/a3-a6). The keys pressed while the
+| screen is black count as soon as the next picture is read, and before
+| it is.
 slideshow:
+    lea     in_slideshow(pc),a0
+    move.w  #1,(a0)
     pea     begin_show(pc)
     XBIOS_CALL SUPEXEC,6
     moveq   #0,d6
     moveq   #1,d5
     moveq   #0,d4
 show_next:
+    bsr     gap_key
+    bne.s   act_on_key
     move.w  d6,d0
     lsl.w   #6,d0                       | SLIDE_BYTES a picture
     lea     slides(pc),a4
@@ -118,9 +120,12 @@ show_next:
     move.w  SLIDE_SECONDS(a4),d0
     mulu    #FRAMES_A_SECOND,d0
     move.l  d0,WS_FRAME_LIMIT(a5)
-show_again:
+    bsr     gap_key
+    bne.s   act_on_key
     pea     show_slide(pc)
     XBIOS_CALL SUPEXEC,6                | d0: the key, 0 when the time ran out
+| act_on_key: d0.w = a show key, or 0 to move on.
+act_on_key:
     tst.w   d0
     beq.s   forward
     cmpi.b  #KEY_ESC,d0
@@ -129,16 +134,11 @@ show_again:
     beq.s   end_slideshow
     cmpi.b  #KEY_LEFT,d0
     beq.s   backward
-    cmpi.b  #KEY_SPACE,d0
-    beq.s   forward
-    cmpi.b  #KEY_RIGHT,d0
-    beq.s   forward
-    bra.s   show_again
-backward:
-    moveq   #-1,d5
-    bra.s   step
 forward:
     moveq   #1,d5
+    bra.s   step
+backward:
+    moveq   #-1,d5
 step:
     add.w   d5,d6
     bpl.s   1f
@@ -149,12 +149,10 @@ step:
     moveq   #0,d6
     bra.s   show_next
 skip_refused:
-    lea     reasons(pc),a0
-    subq.w  #1,d0
-    add.w   d0,d0
-    adda.w  0(a0,d0.w),a0
+    bsr     reason_text
 skip_slide:
-    bsr     tell_skipped
+    bsr     tell_skipped                | d0: a key pressed meanwhile
+    bne.s   act_on_key
     addq.w  #1,d4
     cmp.w   slide_count(pc),d4
     blo.s   step
@@ -165,8 +163,8 @@ skip_slide:
 end_slideshow:
     pea     end_show(pc)
     XBIOS_CALL SUPEXEC,6
-    clr.w   -(sp)
-    GEMDOS_CALL PTERM,2
+    moveq   #0,d0
+    bra     quit
 
 other_machine:
     lea     other_machine_text(pc),a0
@@ -178,17 +176,25 @@ no_file:
     lea     no_file_text(pc),a0
     bra.s   fail
 refused:
+    bsr.s   reason_text
+| fail: a0 = message. Printed, then a key, then back with status 1.
+fail:
+    bsr     say
+    GEMDOS_CALL CNECIN,2
+    moveq   #1,d0
+| quit: d0.w = the exit status. The console as it was found, and back.
+quit:
+    move.w  d0,-(sp)
+    bsr     console_as_found
+    GEMDOS_CALL PTERM,2
+
+| reason_text: d0.w = a decoder's result. Returns a0 = its message.
+reason_text:
     lea     reasons(pc),a0
     subq.w  #1,d0
     add.w   d0,d0
     adda.w  0(a0,d0.w),a0
-| fail: a0 = message. Printed on one line, then a key, then back with status 1.
-fail:
-    move.l  a0,-(sp)
-    GEMDOS_CALL CCONWS,6
-    GEMDOS_CALL CNECIN,2
-    move.w  #1,-(sp)
-    GEMDOS_CALL PTERM,2
+    rts
 
 | find_machine: supervisor mode; sets machine.
 find_machine:
@@ -327,8 +333,8 @@ warn_of_ste_levels:
     movea.l WS_STREAM1(a5),a0
     bsr.s   uses_ste_levels
     beq.s   3f
-1:  pea     ste_levels_text(pc)
-    GEMDOS_CALL CCONWS,6
+1:  lea     ste_levels_text(pc),a0
+    bsr     say
     GEMDOS_CALL CNECIN,2
 3:  rts
 
@@ -392,19 +398,31 @@ file_length_of:
 1:  move.l  (sp)+,d0
     rts
 
-| take_memory: one block for the buffers and the longest file. Returns
+| take_memory: one block for the buffers and the longest file; when the
+| machine has less free, as much as it has (keeping some for the system),
+| and a picture longer than what is left for its file is skipped. Returns
 | d0 = 0 (Z) when done, else a0 = the message.
 take_memory:
-    move.l  largest(pc),d0
-    addi.l  #BUFFER_BYTES+ALIGNMENT_SLACK,d0
-    move.l  d0,-(sp)
+    move.l  #-1,-(sp)                   | the largest free block
+    GEMDOS_CALL MALLOC,6
+    move.l  largest(pc),d1
+    addi.l  #BUFFER_BYTES+ALIGNMENT_SLACK,d1
+    cmp.l   d0,d1
+    bls.s   1f
+    subi.l  #SYSTEM_RESERVE,d0
+    move.l  d0,d1
+    subi.l  #BUFFER_BYTES+ALIGNMENT_SLACK,d0
+    bls.s   2f                          | not even the buffers
+    lea     largest(pc),a0
+    move.l  d0,(a0)
+1:  move.l  d1,-(sp)
     GEMDOS_CALL MALLOC,6
     tst.l   d0
-    beq.s   1f
+    beq.s   2f
     bsr     place_buffers
     moveq   #0,d0
     rts
-1:  lea     no_memory_text(pc),a0
+2:  lea     no_memory_text(pc),a0
     moveq   #1,d0
     rts
 
@@ -421,8 +439,8 @@ load_file:
     bsr     file_length_of
     move.l  d0,d6
     bmi.s   1f
-    cmp.l   largest(pc),d6              | grown since it was measured
-    bhi.s   1f
+    cmp.l   largest(pc),d6              | more than the memory holds, or grown since it was measured
+    bhi.s   4f
     move.l  d6,-(sp)
     move.l  file_address(pc),-(sp)
     move.l  d6,-(sp)
@@ -440,6 +458,10 @@ load_file:
     moveq   #1,d0
 3:  movem.l (sp)+,d3-d7/a3-a6
     rts
+4:  bsr.s   close_file
+    lea     too_large_text(pc),a0
+    moveq   #1,d0
+    bra.s   3b
 
 close_file:
     move.w  d7,-(sp)
@@ -472,12 +494,11 @@ place_buffers:
     rts
 
 | show_supervised: runs in supervisor mode. Low resolution at 50 Hz while the
-| picture is shown; resolution, screen, palette and frequency come back after,
-| and so do the machine's speed, the mouse and the system's time.
+| picture is shown; the desktop's view, the machine's speed, the mouse and
+| the system's time come back after.
 show_supervised:
     movem.l d2-d7/a2-a6,-(sp)
-    bsr.s   save_desktop
-    bsr     enter_show_state
+    bsr.s   enter_show_state
     bsr     show_with_interrupts_off
     bsr     leave_show_state
     lea     workspace(pc),a0            | the desktop is back: now the time
@@ -490,147 +511,82 @@ show_supervised:
 | all in supervisor mode. Between pictures the screen is black.
 begin_show:
     movem.l d2-d7/a2-a6,-(sp)
-    bsr.s   save_desktop
-    bsr     enter_show_state
-    bsr     black_view
+    bsr.s   enter_show_state
     movem.l (sp)+,d2-d7/a2-a6
     rts
 
 | show_slide: returns d0.w = the key that ended the show, or 0 when its
 | time ran out. The floppy drive is deselected first (reading the picture
-| started its motor); the held-back ticks are replayed after.
+| started its motor); the screen is black from the frame after the last,
+| and then the held-back ticks are given back.
 show_slide:
     movem.l d2-d7/a2-a6,-(sp)
     bsr     wait_floppy_deselected
-    bsr     show_with_interrupts_off
+    bsr.s   show_with_interrupts_off
     move.w  d0,d7
     lea     workspace(pc),a5
     move.l  WS_FRAMES(a5),d0
     clr.l   WS_FRAMES(a5)
     bsr     replay_ticks
-    bsr     black_view
     move.w  d7,d0
     movem.l (sp)+,d2-d7/a2-a6
     rts
 
 end_show:
     movem.l d2-d7/a2-a6,-(sp)
-    bsr     leave_show_state
+    bsr.s   leave_show_state
     movem.l (sp)+,d2-d7/a2-a6
     rts
 
-| save_desktop: the frequency, screen base, palette, resolution and
-| screens of the desktop, for leave_show_state.
-save_desktop:
-    lea     saved(pc),a4
-    move.b  VIDEO_SYNC:w,(a4)+
-    move.b  VIDEO_BASE_HI:w,(a4)+
-    move.b  VIDEO_BASE_MID:w,(a4)+
-    addq.l  #1,a4
-    lea     PALETTE:w,a0
-    moveq   #15,d0
-1:  move.w  (a0)+,(a4)+
-    dbra    d0,1b
-    XBIOS_CALL GETREZ,2
-    move.w  d0,(a4)+
-    XBIOS_CALL LOGBASE,2
-    move.l  d0,(a4)+
-    XBIOS_CALL PHYSBASE,2
-    move.l  d0,(a4)+
-    rts
-
-| enter_show_state: the drives quiet, the mouse paused, low resolution at
-| 50 Hz and the machine at the display's speed.
+| enter_show_state: the desktop's view kept, the drives quiet, the mouse
+| paused, the machine at the display's speed, and the screen black in low
+| resolution at 50 Hz.
 enter_show_state:
+    bsr     save_desktop
     bsr     wait_floppy_deselected
     bsr     pause_mouse
     moveq   #3,d0                       | what the mouse still sends goes to the system
     bsr     wait_ticks
-    move.w  #LOW_REZ,-(sp)              | low resolution on the screen in use
-    move.l  #-1,-(sp)
-    move.l  #-1,-(sp)
-    XBIOS_CALL SETSCREEN,12
-    bset    #1,VIDEO_SYNC:w             | 50 Hz
     move.w  machine(pc),d0
-    bra     prepare_machine
+    bsr     prepare_machine
+    bra     show_view
 
 | show_with_interrupts_off: the show itself; returns d0.w as show_until_done.
+| The screen is black from the end of the last frame shown.
 show_with_interrupts_off:
     move.w  sr,-(sp)
     ori.w   #0x0700,sr
     bsr     drain_keyboard
-    bsr     show_until_done
+    bsr.s   show_until_done
     move.w  d0,-(sp)
+    bsr     black_at_once
     bsr     drop_held_tick
     move.w  (sp)+,d0
     move.w  (sp)+,sr
     rts
 
-| leave_show_state: the mouse, the desktop and the machine's speed back.
+| leave_show_state: the mouse, the desktop's view and the machine's speed
+| back.
 leave_show_state:
     bsr     resume_mouse
-    lea     saved_rez(pc),a4
-    move.w  (a4)+,-(sp)
-    move.l  4(a4),-(sp)                 | physical screen
-    move.l  (a4),-(sp)                  | logical screen
-    XBIOS_CALL SETSCREEN,12
-    bsr.s   desktop_view
-    lea     saved(pc),a4
-    move.b  (a4),VIDEO_SYNC:w
+    bsr     desktop_view
     bra     restore_machine
 
-| desktop_view: the desktop's screen and palette on view again.
-desktop_view:
-    lea     saved+1(pc),a4
-    move.b  (a4)+,VIDEO_BASE_HI:w
-    move.b  (a4)+,VIDEO_BASE_MID:w
-    addq.l  #1,a4
-    lea     PALETTE:w,a0
-    moveq   #15,d0
-1:  move.w  (a4)+,(a0)+
-    dbra    d0,1b
-    rts
-
-| black_view: every colour black.
-black_view:
-    lea     PALETTE:w,a0
-    moveq   #15,d0
-1:  clr.w   (a0)+
-    dbra    d0,1b
-    rts
-
-| pause_for_reading: supervisor mode, interrupts on.
-pause_for_reading:
-    move.w  #READING_TICKS,d0
-    bra     wait_ticks
-
-| tell_skipped: a0 = why the picture of entry a4 is skipped. Shown on the
-| desktop's screen for a while, then the screen is black again. Keeps
-| d3-d7/a3-a6.
-tell_skipped:
-    move.l  a0,-(sp)
-    pea     desktop_view(pc)
-    XBIOS_CALL SUPEXEC,6
-    pea     skipping_text(pc)
-    GEMDOS_CALL CCONWS,6
-    move.l  a4,-(sp)
-    GEMDOS_CALL CCONWS,6
-    pea     line_end_text(pc)
-    GEMDOS_CALL CCONWS,6
-    GEMDOS_CALL CCONWS,6                | the reason, still on the stack
-    pea     pause_for_reading(pc)
-    XBIOS_CALL SUPEXEC,6
-    pea     black_view(pc)
-    XBIOS_CALL SUPEXEC,6
-    rts
-
-| show_until_done: shows the picture until a key ends the show. On the
-| calibration screen the arrow keys move the trim a step and the show goes
-| on; Return (or Enter) ends it and keeps the trim.
+| show_until_done: shows the picture until a key ends the show: in a
+| slideshow one that moves or ends it (others are not heeded), else any.
+| On the calibration screen the arrow keys move the trim a step and the
+| show goes on; Return (or Enter) ends it and keeps the trim.
 show_until_done:
     lea     workspace(pc),a0
     bsr     show_picture                | d0.w: the key
-    move.w  calibrating(pc),d1
+    move.w  in_slideshow(pc),d1
+    beq.s   5f
+    tst.w   d0                          | the time ran out
+    beq.s   3f
+    bsr     is_show_key
+    beq.s   show_until_done
+    rts
+5:  move.w  calibrating(pc),d1
     beq.s   3f
     lea     workspace+WS_TRIM(pc),a0
     cmpi.b  #KEY_LEFT,d0
@@ -655,6 +611,33 @@ show_until_done:
     move.w  (a0),(a1)
 3:  rts
 
+| pause_for_reading: supervisor mode, interrupts on.
+pause_for_reading:
+    move.w  #READING_TICKS,d0
+    bra     wait_ticks
+
+| tell_skipped: a0 = why the picture of entry a4 is skipped. Shown on the
+| desktop's screen for a while, then the screen is black again. Returns
+| d0.w = a key that moves or ends the show pressed meanwhile, else 0 (Z).
+| Keeps d3-d7/a3-a6.
+tell_skipped:
+    move.l  a0,-(sp)
+    pea     desktop_view(pc)
+    XBIOS_CALL SUPEXEC,6
+    lea     skipping_text(pc),a0
+    bsr     say
+    movea.l a4,a0
+    bsr     say
+    lea     line_end_text(pc),a0
+    bsr     say
+    movea.l (sp)+,a0
+    bsr     say
+    pea     pause_for_reading(pc)
+    XBIOS_CALL SUPEXEC,6
+    pea     show_view(pc)
+    XBIOS_CALL SUPEXEC,6
+    bra     gap_key
+
 settings_name:      .asciz  "TSLSHOW.INF"
 skipping_text:      .asciz  "TSLSHOW: skipping "
 line_end_text:      .asciz  "\r\n"
@@ -668,6 +651,7 @@ no_colour_text:     .asciz  "TSLSHOW: error - needs a colour monitor\r\n"
 no_file_text:       .asciz  "TSLSHOW: error - no .TSL file named or found\r\n"
 cannot_read_text:   .asciz  "TSLSHOW: error - cannot read the picture file\r\n"
 no_memory_text:     .asciz  "TSLSHOW: error - not enough memory\r\n"
+too_large_text:     .asciz  "TSLSHOW: error - not enough memory for this picture\r\n"
     REFUSAL_REASONS "TSLSHOW: ", 1
     .even
 
@@ -682,9 +666,8 @@ keep_trim:      .space  2
 settings_text:  .space  SETTINGS_BYTES
 file_address:   .space  4
 file_length:    .space  4
-saved:          .space  4 + 2*16        | frequency, base, palette
-saved_rez:      .space  2 + 4 + 4       | resolution, logical and physical screen
-largest:        .space  4
+in_slideshow:   .space  2
+largest:        .space  4                   | the longest file the memory holds
     .even
 stack:          .space  STACK_BYTES
 stack_top:

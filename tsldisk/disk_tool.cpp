@@ -12,6 +12,7 @@
 #include "base/file_names.h"
 #include "base/file_replace.h"
 #include "player/rom_image.h"
+#include "player/tslshow_memory.h"
 #include "player/tslshow_program.h"
 #include "tsldisk/floppy_image.h"
 #include "tsldisk/short_names.h"
@@ -127,6 +128,26 @@ std::vector<uint8_t> slides_text(const std::vector<DiskName>& names, int seconds
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// What the disk's longest picture file needs free on the machine, said in
+// advance: a warning when a 512 KB machine has less (TSLSHOW skips it
+// there), else a line of the summary.
+void tell_memory_needed(const std::vector<DiskName>& names, const FloppyContents& contents,
+                        const DiskSettings& settings) {
+    size_t longest = 0;
+    for (size_t i = 1; i < names.size(); ++i) {  // the pictures come first, in the same order
+        if (contents.root[i].bytes.size() > contents.root[longest].bytes.size()) longest = i;
+    }
+    const size_t needed = tslshow_memory_needed(contents.root[longest].bytes.size());
+    const size_t needed_kb = (needed + 1023) / 1024;
+    if (needed > free_memory_of_512k_machine) {
+        std::fprintf(stderr, "tsldisk: warning - %s needs %zu KB free: more than a 512 KB machine has, where the show "
+                     "skips it\n",
+                     names[longest].path.c_str(), needed_kb);
+    } else if (!settings.quiet) {
+        std::printf("%s: the largest picture needs %zu KB free\n", settings.output.c_str(), needed_kb);
+    }
+}
+
 }  // namespace
 
 int run_disk_tool(int argc, const char* const* argv) {
@@ -169,6 +190,7 @@ int run_disk_tool(int argc, const char* const* argv) {
                     names.size() == 1 ? "" : "s", static_cast<long long>(floppy_bytes_needed(contents)),
                     static_cast<long long>(floppy_file_capacity(settings.geometry)));
     }
+    tell_memory_needed(names, contents, settings);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/test_support.h"
@@ -49,6 +50,17 @@ TEST_F(Tsldisk, WritesTheProgramThePicturesAndTheirOrderAsMtoolsReadsThem) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find("old/My_Card.tsl is MY_CAR~1.TSL on the disk (its own name was taken)\n"), 0u) << run.out;
     EXPECT_NE(run.out.find("show.st: 3 pictures, "), std::string::npos);
+    // The longest file beside TSLSHOW's buffers (237 KB for two overscan
+    // screens, scratch and palettes) and the program itself.
+    const std::string needs = "show.st: the largest picture needs ";
+    const size_t said = run.out.find(needs);
+    ASSERT_NE(said, std::string::npos) << run.out;
+    const size_t needed_kb = std::stoul(run.out.substr(said + needs.size()));
+    const size_t longest = std::max({std::filesystem::file_size(folder_ / "my card.TSL"),
+                                     std::filesystem::file_size(folder_ / "coffee.TSL"),
+                                     std::filesystem::file_size(folder_ / "old" / "My_Card.tsl")});
+    EXPECT_GE(needed_kb * 1024, longest + 237000 + 30000);
+    EXPECT_LE(needed_kb * 1024, longest + 237000 + 50000);
     EXPECT_EQ(std::filesystem::file_size(folder_ / "show.st"), 1440u * 512);
 
     EXPECT_EQ(listing("show.st", "/"), "::/AUTO/\n::/MY_CARD.TSL\n::/COFFEE.TSL\n::/MY_CAR~1.TSL\n::/SLIDES.INF\n");

@@ -3,9 +3,10 @@
 | that TSLSHOW.TOS makes, with one picture file (also appended) and
 | optionally a settings file as the only files on its disk. Like TOS it
 | runs the program in user mode with the vertical blank and the 200 Hz
-| timer interrupts on, keeps a 200 Hz counter, and offers a cookie jar
-| naming the machine. What the program prints and writes, its exit status
-| and the counter go to the emulator's console.
+| timer interrupts on, keeps a 200 Hz counter and a clock fed by a 20 ms
+| handoff, and offers a cookie jar naming the machine and a console whose
+| line wrap starts off. What the program prints and writes, its exit
+| status, the counter and the clock go to the emulator's console.
 
     .include "hardware.inc"
 
@@ -22,6 +23,8 @@
     .equ    SETTINGS_HANDLE,7
     .equ    CREATED_HANDLE, 8
     .equ    HZ_200,         0x4ba
+    .equ    ETV_TIMER,      0x400       | the 20 ms handoff, called every fourth tick
+    .equ    TIMER_MS,       0x442
     .equ    P_COOKIES,      0x5a0
     .equ    COOKIE_JAR,     0x800
     .equ    MFP_IERB,       0xfffffa09
@@ -45,6 +48,10 @@
     .equ    V_SETTINGS_AT,  0x7f14      | read position in the settings file
     .equ    V_TEXT,         0x7f40      | a line of text being printed
     .equ    V_LISTED,       0x7f18      | the next file Fsnext looks at
+    .equ    V_CLOCK_MS,     0x7f1c      | milliseconds the handoff was told of
+    .equ    V_TICK_PHASE,   0x7f20      | ticks to the next handoff
+    .equ    V_CONSOLE,      0x7f30      | console variables (Line-A) end here...
+    .equ    V_CONSOLE_FLAGS,0x7f2a      | ...with the flags 6 bytes before: wrap off
     .equ    MORE_FILES,     8
     .equ    MORE_FILE_BYTES,24          | offset, length, name
     .equ    MORE_HANDLES,   10          | handles 10 on are the more files
@@ -84,6 +91,16 @@ reset:
     dbra    d0,1b
     lea     gemdos(pc),a1
     move.l  a1,0x84                     | trap #1
+    lea     bios(pc),a1
+    move.l  a1,0xb4                     | trap #13
+    lea     line_a(pc),a1
+    move.l  a1,0x28
+    lea     clock_handoff(pc),a1
+    move.l  a1,ETV_TIMER:w
+    move.w  #20,TIMER_MS:w
+    clr.l   V_CLOCK_MS
+    move.w  #4,V_TICK_PHASE
+    clr.w   V_CONSOLE_FLAGS
     lea     xbios(pc),a1
     move.l  a1,0xb8                     | trap #14
     lea     skip_instruction(pc),a1
@@ -162,9 +179,33 @@ set_up_timer:
 
 timer_c:
     addq.l  #1,HZ_200:w
-    move.b  #0xdf,MFP_ISRB:w            | in service no longer
+    subq.w  #1,V_TICK_PHASE
+    bne.s   1f
+    move.w  #4,V_TICK_PHASE
+    movem.l d0-d7/a0-a6,-(sp)
+    move.w  TIMER_MS:w,-(sp)
+    movea.l ETV_TIMER:w,a0
+    jsr     (a0)
+    addq.l  #2,sp
+    movem.l (sp)+,d0-d7/a0-a6
+1:  move.b  #0xdf,MFP_ISRB:w            | in service no longer
 no_interrupt:
     rte
+
+| clock_handoff: 4(sp) = the milliseconds since the last call.
+clock_handoff:
+    moveq   #0,d0
+    move.w  4(sp),d0
+    add.l   d0,V_CLOCK_MS
+    rts
+
+| line_a: only $A000, the console's variables.
+line_a:
+    lea     V_CONSOLE,a0
+    move.l  a0,d0
+    addq.l  #2,2(sp)
+    rte
+
 
 | Deselects the drive after the vertical blanks the tests asked for, as
 | the system does once the motor stops.
@@ -507,6 +548,10 @@ pterm:
     move.l  HZ_200:w,d0
     moveq   #8,d1
     bsr     report_hex
+    lea     clock_at_end_text(pc),a0
+    move.l  V_CLOCK_MS,d0
+    moveq   #8,d1
+    bsr     report_hex
     move.l  machine_cookie(pc),d0
     cmpi.l  #MCH_MEGA_STE,d0
     bne.s   5f
@@ -530,6 +575,20 @@ pterm:
     move.w  #0x2700,sr
 2:  stop    #0x2700
     bra.s   2b
+
+| bios: Bconstat says no key is waiting (keys reach the program only
+| through the keyboard ACIA here).
+bios:
+    TRAP_ARGUMENTS
+    move.w  (a0)+,d0
+    cmpi.w  #1,d0
+    bne.s   1f
+    moveq   #0,d0
+    rte
+1:  lea     unknown_text(pc),a0
+    bsr     report
+    moveq   #-32,d0
+    rte
 
 xbios:
     TRAP_ARGUMENTS
@@ -650,6 +709,7 @@ wrote_text:     .asciz  "tos: wrote "
 deselected_text:.asciz  "tos: floppy drive deselected\n"
 supervisor_text:.asciz  "tos: supervisor call at 200 Hz tick "
 ticks_at_end_text: .asciz "tos: 200 Hz tick at the end "
+clock_at_end_text: .asciz "tos: clock milliseconds at the end "
 processor_text: .asciz  "tos: processor control "
 ended_text:     .asciz  "tos: program ended with status "
 guard_text:     .asciz  "tos: memory past the end of a block was written\n"

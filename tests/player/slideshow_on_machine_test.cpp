@@ -98,6 +98,24 @@ TEST_F(Slideshow, ShowsTheFolderInNameOrderAndMovesWithTheKeys) {
         << "the desktop is back at the end";
 }
 
+// Other keys are not heeded: the picture stays on the screen, frame after
+// frame, and the show does not start over.
+TEST_F(Slideshow, AnotherKeyLeavesThePictureOnTheScreen) {
+    StandIn stand_in;
+    stand_in.file_name = "A.TSL";
+    stand_in.more_files = {{"B.TSL", files_[1]}};
+    const EmulatorSetup setup = keys_in_steps({{3, "keypress 30"}}, 400);  // A, again every 50 frames
+    const EmulatorRun run = run_emulator(system_image(dir_, files_[0], stand_in), setup);
+    EXPECT_EQ(pictures_in_turn(run), std::vector<int>{0}) << run.console;
+    const std::vector<int> lengths = stretches(run);
+    EXPECT_TRUE(lengths.empty()) << "picture 0 is on the screen from its first frame to the end of the run";
+    size_t calls = 0;
+    for (size_t at = run.console.find(show_marker); at != std::string::npos; at = run.console.find(show_marker, at + 1)) {
+        ++calls;
+    }
+    EXPECT_EQ(calls, 3u) << run.console;
+}
+
 TEST_F(Slideshow, SkipsADamagedPictureWithItsMessage) {
     std::vector<uint8_t> damaged = files_[1];
     damaged.resize(damaged.size() / 2);
@@ -107,7 +125,7 @@ TEST_F(Slideshow, SkipsADamagedPictureWithItsMessage) {
     const EmulatorSetup setup = keys_in_steps({{3, right_arrow}, {7, escape}}, 1500);
     const EmulatorRun run = run_emulator(system_image(dir_, files_[0], stand_in), setup);
     EXPECT_EQ(pictures_in_turn(run), (std::vector<int>{0, 2})) << run.console;
-    EXPECT_NE(run.console.find("TSLSHOW: skipping B.TSL\r\nTSLSHOW: error - damaged picture file"),
+    EXPECT_NE(printed_as_one_line(run.console).find("TSLSHOW: skipping B.TSL TSLSHOW: error - damaged picture file"),
               std::string::npos)
         << run.console;
     EXPECT_NE(run.console.find("tos: program ended with status 0"), std::string::npos) << run.console;
@@ -118,7 +136,8 @@ TEST_F(Slideshow, EndsWithAnErrorWhenNotOnePictureCanBeShown) {
     stand_in.file_name = "A.TSL";
     stand_in.more_files = {{"B.TSL", {1, 2, 3}}};
     const EmulatorRun run = run_emulator(system_image(dir_, {0xC1}, stand_in), Machine::ste, 1200);
-    EXPECT_NE(run.console.find("TSLSHOW: error - not one of the pictures can be shown"), std::string::npos)
+    EXPECT_NE(printed_as_one_line(run.console).find("TSLSHOW: error - not one of the pictures can be shown"),
+              std::string::npos)
         << run.console;
     EXPECT_NE(run.console.find("tos: program ended with status 1"), std::string::npos) << run.console;
 }
@@ -158,7 +177,8 @@ TEST_F(Slideshow, ReadsAHandWrittenSlidesFile) {
                            {"SLIDES.INF", std::vector<uint8_t>(slides.begin(), slides.end())}};
     const EmulatorRun run = run_emulator(system_image(dir_, files_[0], stand_in), Machine::ste, 900);
     EXPECT_EQ(pictures_in_turn(run), (std::vector<int>{2, 0})) << run.console;
-    EXPECT_NE(run.console.find("TSLSHOW: skipping MISSING.TSL\r\nTSLSHOW: error - cannot read the picture file"),
+    EXPECT_NE(printed_as_one_line(run.console)
+                  .find("TSLSHOW: skipping MISSING.TSL TSLSHOW: error - cannot read the picture file"),
               std::string::npos)
         << run.console;
 }

@@ -153,6 +153,12 @@ TEST(TosProgramOnMachine, TheSystemsCounterKeepsTheTimeThatPassed) {
     // mouse to be quiet and up to a frame for the screen.
     EXPECT_GE(ticks, 4 * shown_frames - 4) << run.console;
     EXPECT_LE(ticks, 4 * shown_frames + 12) << run.console;
+    // The clock the system keeps from its 20 ms handoff went on too: 5 ms a
+    // tick, but for the ticks since the last handoff.
+    const long clock_ms = console_number(run.console, "tos: clock milliseconds at the end ");
+    const long all_ticks = console_number(run.console, "tos: 200 Hz tick at the end ");
+    EXPECT_LE(clock_ms, 5 * all_ticks) << run.console;
+    EXPECT_GT(clock_ms, 5 * all_ticks - 20) << run.console;
 }
 
 TEST(TosProgramOnMachine, WaitsForTheSystemToDeselectTheFloppyDrive) {
@@ -172,9 +178,10 @@ TEST(TosProgramOnMachine, TellsOfAnSteAPictureOnAnStThenShowsIt) {
     const std::vector<uint8_t> file = converted_coffee(dir, {"-f", "1"});
     const EmulatorRun run =
         run_emulator(system_image(dir, file, stand_in_for(Machine::st, no_cookie_jar)), Machine::st, 110);
-    const size_t told = run.console.find("TSLSHOW: an STE picture: this ST shows each colour one level coarser.");
+    const size_t told = printed_as_one_line(run.console)
+                            .find("TSLSHOW: an STE picture: this ST shows each colour one level coarser.");
     ASSERT_NE(told, std::string::npos) << run.console;
-    EXPECT_NE(run.console.find("tos: key read", told), std::string::npos) << run.console;
+    EXPECT_NE(printed_as_one_line(run.console).find("tos: key read", told), std::string::npos) << run.console;
     const std::string wrong = fields_shown_in_turn(run, coffee_fields(dir, Machine::st), 100, 4);
     EXPECT_TRUE(wrong.empty()) << wrong << "; console:\n" << run.console;
 }
@@ -258,9 +265,10 @@ TEST_P(TosProgramRefusal, SaysWhyWaitsForAKeyAndEndsWithStatusOne) {
     std::vector<uint8_t> file = converted_coffee(dir, {"-f", "1"});
     file.resize(GetParam().kept_bytes);
     const EmulatorRun run = run_emulator(system_image(dir, file, GetParam().stand_in), GetParam().stand_in.machine, 30);
-    const size_t message = run.console.find(GetParam().message);
-    const size_t key = run.console.find("tos: key read");
-    const size_t ended = run.console.find("tos: program ended with status 1");
+    const std::string printed = printed_as_one_line(run.console);
+    const size_t message = printed.find(GetParam().message);
+    const size_t key = printed.find("tos: key read");
+    const size_t ended = printed.find("tos: program ended with status 1");
     ASSERT_NE(message, std::string::npos) << run.console;
     EXPECT_TRUE(message < key && key < ended && ended != std::string::npos) << run.console;
     // The screen is left as it was: the stand-in's white desktop (which it

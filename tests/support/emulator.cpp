@@ -173,6 +173,18 @@ std::string input_script(const EmulatorSetup& setup, const std::string& fifo, co
     return script;
 }
 
+// The options of a run under a real TOS: its drives, the program it starts,
+// its console, and no memory test at boot.
+std::string real_tos_options(const EmulatorSetup& setup) {
+    std::string options;
+    if (!setup.floppy.empty()) options += " --disk-a '" + setup.floppy.string() + "'";
+    if (!setup.hard_drive.empty()) options += " --harddrive '" + setup.hard_drive.string() + "'";
+    if (!setup.autostart.empty()) options += " --auto '" + setup.autostart + "'";
+    if (setup.console_output) options += " --conout 2";
+    if (!options.empty()) options += " --fast-boot true";
+    return options;
+}
+
 }  // namespace
 
 EmulatorRun run_emulator(const std::filesystem::path& rom, const EmulatorSetup& setup) {
@@ -183,8 +195,9 @@ EmulatorRun run_emulator(const std::filesystem::path& rom, const EmulatorSetup& 
     const bool small_memory = setup.machine != Machine::tt && setup.machine != Machine::falcon;
     std::string command =
         "HOME='" + scratch.path().string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy hatari" +
-        " --machine " + machine_name(setup.machine) + (small_memory ? " --memsize 512" : "") + " --tos '" +
-        rom.string() + "'" + " --cpuclock " + std::to_string(setup.cpu_mhz) +
+        " --machine " + machine_name(setup.machine) +
+        (small_memory ? " --memsize " + std::to_string(setup.memory_kb) : "") + " --tos '" + rom.string() + "'" +
+        " --cpuclock " + std::to_string(setup.cpu_mhz) + real_tos_options(setup) +
         (setup.wake_state == 0 ? std::string() : " --video-timing ws" + std::to_string(setup.wake_state) + " --cpu-exact on") +
         " --sound off --statusbar false --drive-led false --borders " + (setup.borders ? "true" : "false") +
         " --zoom 1 --fast-forward on --frameskips 0 --confirm-quit false --natfeats true --avirecord"

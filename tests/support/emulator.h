@@ -53,6 +53,15 @@ struct EmulatorSetup {
     int wake_state = 0;               // an ST's wake state 1 to 4, timed to the cycle; 0: the emulator's default
     int cpu_mhz = 8;                  // 16 on a Mega STE at full speed
     std::string trace;                // what the emulator also reports on the console (--trace)
+    // Under a real TOS (the ROM is an EmuTOS image): the machine's memory, a
+    // floppy in drive A, a folder served as drive C, the program the desktop
+    // starts once booted ("C:\\TSLSHOW.TOS"), and whether what the system
+    // prints on its console goes to the emulator's console too.
+    int memory_kb = 512;
+    std::filesystem::path floppy;
+    std::filesystem::path hard_drive;
+    std::string autostart;
+    bool console_output = false;
 };
 
 inline const char* const space_bar = "keypress 57";

@@ -80,4 +80,19 @@ std::filesystem::path system_image(const TempDir& dir, const std::vector<uint8_t
     return path;
 }
 
+std::string printed_as_one_line(const std::string& console) {
+    std::string text;
+    for (size_t i = 0; i < console.size(); ++i) {
+        if (console[i] == '\x1b' && i + 1 < console.size()) {
+            ++i;  // ESC and the letter after it
+        } else if (console.compare(i, 2, "\r\n") == 0) {
+            text += ' ';
+            ++i;
+        } else {
+            text += console[i];
+        }
+    }
+    return text;
+}
+
 }  // namespace tsl::test

@@ -37,4 +37,9 @@ StandIn stand_in_for(Machine machine, uint32_t machine_cookie, std::string setti
 std::filesystem::path system_image(const TempDir& dir, const std::vector<uint8_t>& picture_file,
                                    const StandIn& stand_in = {});
 
+// The console with the program's escape sequences taken out and each line
+// break made a space: a message reads as one line, however the program
+// broke it to fit the screen.
+std::string printed_as_one_line(const std::string& console);
+
 }  // namespace tsl::test

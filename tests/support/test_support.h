@@ -41,6 +41,7 @@ private:
 
 std::vector<uint8_t> read_bytes(const std::filesystem::path& path);
 std::string read_file_text(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::string data_file(const std::string& name);
 
 // A parameterised test's name, readable in a list of tests: the case number

@@ -1,0 +1,238 @@
+// TSLSHOW under a real TOS: EmuTOS on the emulated ST, STE and Mega STE,
+// booted from a disk tsldisk wrote, or running the program from a folder
+// served as drive C. What the stand-in system cannot show: the system's own
+// keyboard buffer, its console, its clock handler and its memory.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/emulator.h"
+#include "support/stand_in_system.h"
+#include "support/test_support.h"
+
+namespace tsl::test {
+namespace {
+
+constexpr const char* escape = "keypress 01";
+constexpr int not_a_picture = -2;
+constexpr int black = -1;
+
+std::filesystem::path emutos_image() { return data_file("emutos/etos256us.img"); }
+
+// Test cards as TSLSHOW shows them: one field each, at the machine's depth.
+std::vector<ScreenFrame> make_cards(const TempDir& dir, Machine machine, int count) {
+    std::vector<ScreenFrame> cards;
+    for (int card = 0; card < count; ++card) {
+        const std::string name = "card" + std::to_string(card);
+        std::vector<std::string> convert = {"-q", "-m", "0", "-f", "1", "_test" + std::to_string(card), "-o",
+                                            name + ".TSL"};
+        std::vector<std::string> view = {"-q", "--fields", name + ".TSL"};
+        if (machine == Machine::st) {
+            convert.insert(convert.end(), {"-cd", "3"});
+            view.insert(view.begin(), {"-cd", "st"});
+        }
+        EXPECT_EQ(run_tsl5(convert, dir.path()).status, 0);
+        EXPECT_EQ(run_tslview(view, dir.path()).status, 0);
+        const std::vector<ScreenFrame> fields = predicted_fields(dir / name, machine);
+        cards.push_back(fields.empty() ? ScreenFrame{} : fields.front());
+    }
+    return cards;
+}
+
+EmulatorSetup boot_from_floppy(Machine machine, const std::filesystem::path& floppy, int frames) {
+    EmulatorSetup setup;
+    setup.machine = machine;
+    setup.memory_kb = 1024;
+    setup.floppy = floppy;
+    setup.frames = frames;
+    return setup;
+}
+
+// For each recorded frame: the card it shows exactly, black, or neither.
+std::vector<int> frame_kinds(const EmulatorRun& run, const std::vector<ScreenFrame>& cards) {
+    std::vector<int> kinds;
+    for (const ScreenFrame& frame : run.frames) {
+        int kind = not_a_picture;
+        if (std::all_of(frame.begin(), frame.end(), [](uint8_t value) { return value == 0; })) kind = black;
+        for (size_t card = 0; card < cards.size(); ++card) {
+            if (frame == cards[card]) kind = static_cast<int>(card);
+        }
+        kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+// The cards in the order the show put them on the screen.
+std::vector<int> cards_in_turn(const std::vector<int>& kinds) {
+    std::vector<int> order;
+    for (size_t n = 0; n < kinds.size(); ++n) {
+        if (kinds[n] >= 0 && (n == 0 || kinds[n - 1] != kinds[n])) order.push_back(kinds[n]);
+    }
+    return order;
+}
+
+// The first frame from the first card to the last that is neither black
+// nor a card, or -1.
+int first_mixed_frame(const std::vector<int>& kinds) {
+    const auto first = std::find_if(kinds.begin(), kinds.end(), [](int kind) { return kind >= 0; });
+    const auto last = std::find_if(kinds.rbegin(), kinds.rend(), [](int kind) { return kind >= 0; });
+    if (first == kinds.end()) return -1;
+    const auto mixed = std::find(first, last.base(), not_a_picture);
+    return mixed == last.base() ? -1 : static_cast<int>(mixed - kinds.begin());
+}
+
+class DiskUnderEmuTos : public testing::TestWithParam<Machine> {};
+
+TEST_P(DiskUnderEmuTos, ShowsEachPictureExactlyWithOnlyBlackBetween) {
+    TempDir dir;
+    const std::vector<ScreenFrame> cards = make_cards(dir, GetParam(), 2);
+    ASSERT_EQ(run_tsldisk({"-q", "--seconds", "1", "-o", "show.st", "card0.TSL", "card1.TSL"}, dir.path()).status, 0);
+    const EmulatorRun run = run_emulator(emutos_image(), boot_from_floppy(GetParam(), dir / "show.st", 1500));
+    const std::vector<int> kinds = frame_kinds(run, cards);
+    const std::vector<int> order = cards_in_turn(kinds);
+    ASSERT_GE(order.size(), 3u) << run.console;
+    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(first_mixed_frame(kinds), -1);
+    for (int card = 0; card < 2; ++card) {  // a second each, the last perhaps cut by the end of the run
+        const auto shown = std::count(kinds.begin(), kinds.end(), card);
+        EXPECT_GE(shown, 50) << card;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, DiskUnderEmuTos, testing::Values(Machine::st, Machine::ste, Machine::megaste),
+                         [](const testing::TestParamInfo<Machine>& info) {
+                             return info.param == Machine::st ? "st" : info.param == Machine::ste ? "ste" : "megaste";
+                         });
+
+// Esc pressed while the floppy reads the second picture: the system's
+// keyboard handler takes it, and the show ends once the picture is read,
+// without showing it.
+TEST(DiskUnderEmuTosKeys, EscapeWhileTheNextPictureLoadsEndsTheShow) {
+    TempDir dir;
+    const std::vector<ScreenFrame> cards = make_cards(dir, Machine::ste, 2);
+    ASSERT_EQ(run_tsldisk({"-q", "--seconds", "1", "-o", "show.st", "card0.TSL", "card1.TSL"}, dir.path()).status, 0);
+    EmulatorSetup setup = boot_from_floppy(Machine::ste, dir / "show.st", 1500);
+    setup.trace = "gemdos";
+    setup.input_after = "Fopen(\"CARD1.TSL\"";  // measured first, then read for the show
+    setup.input_steps = {{2, escape}};
+    setup.input_delay_frames = 25;
+    const EmulatorRun run = run_emulator(emutos_image(), setup);
+    const std::vector<int> kinds = frame_kinds(run, cards);
+    EXPECT_EQ(cards_in_turn(kinds), std::vector<int>{0}) << run.console;
+    EXPECT_NE(run.console.find("Pterm(0)"), std::string::npos) << run.console;
+    EXPECT_EQ(first_mixed_frame(kinds), -1);
+}
+
+// A folder served as drive C, with TSLSHOW.TOS and what the test puts there.
+EmulatorSetup run_from_folder(const TempDir& dir, const std::string& program, int frames) {
+    std::filesystem::copy_file(TSLSHOW_PROGRAM, dir / "TSLSHOW.TOS");
+    EmulatorSetup setup;
+    setup.machine = Machine::ste;
+    setup.memory_kb = 1024;
+    setup.hard_drive = dir.path();
+    setup.autostart = "C:\\" + program;
+    setup.frames = frames;
+    return setup;
+}
+
+// The columns of each 8-line text row of a frame that hold ink: pixels of
+// another colour than the frame's first.
+std::vector<std::vector<bool>> inked_cells(const ScreenFrame& frame, int width, int height) {
+    std::vector<std::vector<bool>> rows(static_cast<size_t>(height / 8), std::vector<bool>(width / 8, false));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (std::memcmp(&frame[(static_cast<size_t>(y) * width + x) * 3], frame.data(), 3) != 0) {
+                rows[y / 8][x / 8] = true;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(FolderUnderEmuTos, AMessageLongerThanTheScreenIsBrokenBetweenWordsAndReadWhole) {
+    TempDir dir;  // no picture in it
+    EmulatorSetup setup = run_from_folder(dir, "TSLSHOW.TOS", 400);
+    setup.console_output = true;
+    const EmulatorRun run = run_emulator(emutos_image(), setup);
+    // 44 characters: the last word goes on the next line.
+    EXPECT_NE(run.console.find("TSLSHOW: error - no .TSL file named or\r\nfound\r\n"), std::string::npos)
+        << run.console;
+    ASSERT_FALSE(run.frames.empty());
+    const auto rows = inked_cells(run.frames.back(), run.frame_width, run.frame_height);
+    const auto message = std::find_if(rows.begin(), rows.end(), [](const std::vector<bool>& row) {
+        return std::find(row.begin(), row.end(), true) != row.end();
+    });
+    ASSERT_TRUE(message != rows.end() && message + 1 != rows.end());
+    const auto inked_columns = [](const std::vector<bool>& row) {
+        return std::vector<int>{static_cast<int>(std::find(row.begin(), row.end(), true) - row.begin()),
+                                static_cast<int>(row.rend() - std::find(row.rbegin(), row.rend(), true) - 1)};
+    };
+    EXPECT_EQ(inked_columns(*message), (std::vector<int>{0, 37})) << "TSLSHOW: error - no .TSL file named or";
+    EXPECT_EQ(inked_columns(*(message + 1)), (std::vector<int>{0, 4})) << "found";
+}
+
+// The shell's stand-in with the command line it gives TSLSHOW.TOS.
+std::vector<uint8_t> shell_program(const std::string& command_line) {
+    std::vector<uint8_t> program = read_bytes(TOS_SHELL_PROGRAM);
+    const std::string name("TSLSHOW.TOS", sizeof "TSLSHOW.TOS");  // with its 0: the program's name, not the banner
+    auto at = std::search(program.begin(), program.end(), name.begin(), name.end());
+    EXPECT_NE(at, program.end());
+    size_t line = static_cast<size_t>(at - program.begin()) + name.size();
+    line += (line - 28) % 2;  // the text starts after the 28-byte header, on an even address
+    program[line] = static_cast<uint8_t>(command_line.size());
+    std::copy(command_line.begin(), command_line.end(), program.begin() + static_cast<std::ptrdiff_t>(line) + 1);
+    return program;
+}
+
+TEST(FolderUnderEmuTos, ACommandLineRunLeavesTheConsolesTextOnTheScreen) {
+    TempDir dir;
+    const std::vector<ScreenFrame> cards = make_cards(dir, Machine::ste, 1);
+    write_bytes(dir / "SHELL.TOS", shell_program("card0.TSL"));
+    EmulatorSetup setup = run_from_folder(dir, "SHELL.TOS", 900);
+    setup.trace = "xbios";
+    setup.input_after = "Supexec(";  // the second is the show's
+    setup.input_steps = {{2, space_bar}};
+    setup.input_delay_frames = 50;
+    const EmulatorRun run = run_emulator(emutos_image(), setup);
+    const std::vector<int> kinds = frame_kinds(run, cards);
+    const auto shown = std::find(kinds.begin(), kinds.end(), 0);
+    ASSERT_NE(shown, kinds.end()) << run.console;
+    // The last frame before the show turned the screen black holds the
+    // shell's text; after the show the screen holds it again.
+    auto before = std::find(std::make_reverse_iterator(shown), kinds.rend(), not_a_picture);
+    ASSERT_NE(before, kinds.rend());
+    const ScreenFrame& console = run.frames[static_cast<size_t>(kinds.rend() - before - 1)];
+    EXPECT_NE(std::count(kinds.begin(), kinds.end(), 0), 0);
+    EXPECT_EQ(kinds.back(), not_a_picture) << "the show has ended";
+    EXPECT_TRUE(run.frames.back() == console) << "the console's text is gone";
+}
+
+// On a 512 KB STE a two-field overscan picture does not fit beside the
+// buffers: tsldisk says so, and the show skips it with its reason and shows
+// the others.
+TEST(DiskUnderEmuTosMemory, APictureTooLargeForTheMachineIsSkippedAndTheOthersShown) {
+    TempDir dir;
+    const std::vector<ScreenFrame> cards = make_cards(dir, Machine::ste, 1);
+    ASSERT_EQ(run_tsl5({"-q", "--timing", "overscan", "-f", "2", data_file("coffee.jpg"), "-o", "BIG.TSL"},
+                       dir.path()).status, 0);
+    const RunResult disk = run_tsldisk({"--seconds", "1", "-o", "show.st", "card0.TSL", "BIG.TSL"}, dir.path());
+    ASSERT_EQ(disk.status, 0) << disk.err;
+    EXPECT_EQ(disk.err, "tsldisk: warning - BIG.TSL needs 432 KB free: more than a 512 KB machine has, where the "
+                        "show skips it\n");
+    EmulatorSetup setup = boot_from_floppy(Machine::ste, dir / "show.st", 1500);
+    setup.memory_kb = 512;
+    setup.console_output = true;
+    const EmulatorRun run = run_emulator(emutos_image(), setup);
+    EXPECT_NE(printed_as_one_line(run.console).find("TSLSHOW: skipping BIG.TSL TSLSHOW: error - not enough memory for this picture"),
+              std::string::npos)
+        << run.console;
+    const std::vector<int> kinds = frame_kinds(run, cards);
+    EXPECT_GE(std::count(kinds.begin(), kinds.end(), 0), 100) << "the other picture, shown twice";
+}
+
+}  // namespace
+}  // namespace tsl::test
