@@ -2,18 +2,21 @@
 | may start with its line wrap off, and then the rest of a line longer than
 | the screen overwrites its last column: wrap is turned on before the first
 | message, and each message is broken at the spaces between its words to
-| fit the screen (40 columns in low resolution, 80 else). The console's wrap
-| goes back to how it was found when the program ends.
+| fit the screen (40 columns in low resolution, 80 in medium). The console's
+| wrap goes back to how it was found when the program ends.
 
     .include "tos_calls.inc"
 
     .equ    LINE_A_INIT,    0xa000      | returns the console's variables in a0
+    .equ    V_CEL_MX,       -44         | the console's last column (a word)
     .equ    V_STAT_0,       -6          | console flags (a byte)
     .equ    WRAP_FLAG,      3
-    .equ    LOW_REZ_WIDTH,  39          | characters a line, one short of the screen's
-    .equ    WIDE_WIDTH,     79          | width: a full line would wrap by itself
-    .equ    BUFFER_BYTES,   256
-    .equ    FLUSH_AT,       BUFFER_BYTES-LOW_REZ_WIDTH-WIDE_WIDTH-8
+    | A line holds one character less than the screen has columns: a full
+    | line would wrap by itself, and its line end would add an empty one.
+    .equ    MOST_WIDTH,     159
+    .equ    SAFE_WIDTH,     39          | when the console's own figure makes no sense
+    .equ    BUFFER_BYTES,   512
+    .equ    FLUSH_AT,       BUFFER_BYTES-MOST_WIDTH-8
 
     .text
     .globl  say, console_as_found
@@ -114,16 +117,17 @@ flush:
 | console_ready: the first time, the screen's width and the console's wrap
 | as found, and wrap on.
 console_ready:
-    lea     width(pc),a0
-    tst.w   (a0)
+    lea     width(pc),a1
+    tst.w   (a1)
     bne.s   2f
-    XBIOS_CALL GETREZ,2
-    lea     width(pc),a0
-    move.w  #LOW_REZ_WIDTH,(a0)
-    tst.w   d0
+    .word   LINE_A_INIT
+    lea     width(pc),a1
+    move.w  V_CEL_MX(a0),d0
     beq.s   1f
-    move.w  #WIDE_WIDTH,(a0)
-1:  .word   LINE_A_INIT
+    cmpi.w  #MOST_WIDTH,d0
+    bls.s   3f
+1:  moveq   #SAFE_WIDTH,d0
+3:  move.w  d0,(a1)
     move.b  V_STAT_0(a0),d0
     lea     wrap_found_on(pc),a0
     btst    #WRAP_FLAG,d0

@@ -50,8 +50,9 @@
     .equ    V_LISTED,       0x7f18      | the next file Fsnext looks at
     .equ    V_CLOCK_MS,     0x7f1c      | milliseconds the handoff was told of
     .equ    V_TICK_PHASE,   0x7f20      | ticks to the next handoff
-    .equ    V_CONSOLE,      0x7f30      | console variables (Line-A) end here...
-    .equ    V_CONSOLE_FLAGS,0x7f2a      | ...with the flags 6 bytes before: wrap off
+    .equ    V_CONSOLE,      0x0a00      | console variables (Line-A, where a user may read them) end here...
+    .equ    V_CONSOLE_COLUMNS,0x09d4    | ...with the last column 44 bytes before: 40 columns
+    .equ    V_CONSOLE_FLAGS,0x09fa      | ...and the flags 6 bytes before: wrap off
     .equ    MORE_FILES,     8
     .equ    MORE_FILE_BYTES,24          | offset, length, name
     .equ    MORE_HANDLES,   10          | handles 10 on are the more files
@@ -101,6 +102,7 @@ reset:
     clr.l   V_CLOCK_MS
     move.w  #4,V_TICK_PHASE
     clr.w   V_CONSOLE_FLAGS
+    move.w  #39,V_CONSOLE_COLUMNS
     lea     xbios(pc),a1
     move.l  a1,0xb8                     | trap #14
     lea     skip_instruction(pc),a1

@@ -271,6 +271,12 @@ TEST_P(TosProgramRefusal, SaysWhyWaitsForAKeyAndEndsWithStatusOne) {
     const size_t ended = printed.find("tos: program ended with status 1");
     ASSERT_NE(message, std::string::npos) << run.console;
     EXPECT_TRUE(message < key && key < ended && ended != std::string::npos) << run.console;
+    // The console's wrap, off as the stand-in starts, is on for the message
+    // (ESC v) and off again before the end (ESC w).
+    const size_t wrap_on = run.console.find("\x1bv"), wrap_off = run.console.find("\x1bw");
+    EXPECT_TRUE(wrap_on < run.console.find("TSLSHOW:") && run.console.find("tos: key read") < wrap_off &&
+                wrap_off < run.console.find("tos: program ended"))
+        << run.console;
     // The screen is left as it was: the stand-in's white desktop (which it
     // does not set up on a Falcon's video).
     if (GetParam().stand_in.machine == Machine::falcon) return;

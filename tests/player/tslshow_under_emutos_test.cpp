@@ -175,6 +175,37 @@ TEST(FolderUnderEmuTos, AMessageLongerThanTheScreenIsBrokenBetweenWordsAndReadWh
     EXPECT_EQ(inked_columns(*(message + 1)), (std::vector<int>{0, 4})) << "found";
 }
 
+// A TT or Falcon is refused with a message broken to its screen's width:
+// the TT's desktop has 40 columns, the Falcon's 80.
+struct Refusal {
+    const char* name;
+    Machine machine;
+    int cpu_mhz;
+    const char* printed;
+};
+
+const Refusal later_machines[] = {
+    {"tt", Machine::tt, 32,
+     "TSLSHOW: error - needs an ST, STE or\r\nMega STE (a TT, Falcon or later machine\r\ncannot time the display)\r\n"},
+    {"falcon", Machine::falcon, 16,
+     "TSLSHOW: error - needs an ST, STE or Mega STE (a TT, Falcon or later machine\r\ncannot time the display)\r\n"},
+};
+
+class LaterMachineUnderEmuTos : public testing::TestWithParam<Refusal> {};
+
+TEST_P(LaterMachineUnderEmuTos, IsRefusedWithTheWholeMessage) {
+    TempDir dir;
+    EmulatorSetup setup = run_from_folder(dir, "TSLSHOW.TOS", 600);
+    setup.machine = GetParam().machine;
+    setup.cpu_mhz = GetParam().cpu_mhz;
+    setup.console_output = true;
+    const EmulatorRun run = run_emulator(data_file("emutos/etos512us.img"), setup);
+    EXPECT_NE(run.console.find(GetParam().printed), std::string::npos) << run.console;
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, LaterMachineUnderEmuTos, testing::ValuesIn(later_machines),
+                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
 // The shell's stand-in with the command line it gives TSLSHOW.TOS.
 std::vector<uint8_t> shell_program(const std::string& command_line) {
     std::vector<uint8_t> program = read_bytes(TOS_SHELL_PROGRAM);
