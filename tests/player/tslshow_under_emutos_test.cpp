@@ -225,8 +225,8 @@ TEST(FolderUnderEmuTos, ACommandLineRunLeavesTheConsolesTextOnTheScreen) {
     write_bytes(dir / "SHELL.TOS", shell_program("card0.TSL"));
     EmulatorSetup setup = run_from_folder(dir, "SHELL.TOS", 900);
     setup.trace = "xbios";
-    setup.input_after = "Supexec(";  // the second is the show's
-    setup.input_steps = {{2, space_bar}};
+    setup.input_after = "Supexec(";  // the shell's report of the time, the machine's check, the show
+    setup.input_steps = {{3, space_bar}};
     setup.input_delay_frames = 50;
     const EmulatorRun run = run_emulator(emutos_image(), setup);
     const std::vector<int> kinds = frame_kinds(run, cards);
@@ -240,6 +240,39 @@ TEST(FolderUnderEmuTos, ACommandLineRunLeavesTheConsolesTextOnTheScreen) {
     EXPECT_NE(std::count(kinds.begin(), kinds.end(), 0), 0);
     EXPECT_EQ(kinds.back(), not_a_picture) << "the show has ended";
     EXPECT_TRUE(run.frames.back() == console) << "the console's text is gone";
+}
+
+// The system's time (hours, minutes, seconds / 2) the shell's stand-in
+// reported with `label`, in seconds; -1 when it did not.
+int reported_seconds(const std::string& console, const std::string& label) {
+    const size_t at = console.find(label);
+    if (at == std::string::npos) return -1;
+    const int time = std::stoi(console.substr(at + label.size(), 4), nullptr, 16);
+    return (time >> 11) * 3600 + ((time >> 5) & 63) * 60 + (time & 31) * 2;
+}
+
+// A picture shown for a minute with interrupts off: afterwards the system's
+// clock has gone on by that minute, less than a frame's time late.
+TEST(FolderUnderEmuTos, TheSystemsClockGoesOnForTheTimeAPictureWasShown) {
+    TempDir dir;
+    const std::vector<ScreenFrame> cards = make_cards(dir, Machine::ste, 1);
+    write_bytes(dir / "SHELL.TOS", shell_program("card0.TSL"));
+    EmulatorSetup setup = run_from_folder(dir, "SHELL.TOS", 4000);
+    setup.trace = "xbios";
+    setup.input_after = "Supexec(";  // the shell's report of the time, the machine's check, the show
+    setup.input_steps = {{3, space_bar}};
+    setup.input_delay_frames = 3000;
+    const EmulatorRun run = run_emulator(emutos_image(), setup);
+    const std::vector<int> kinds = frame_kinds(run, cards);
+    const long shown = std::count(kinds.begin(), kinds.end(), 0);
+    ASSERT_GT(shown, 2900) << run.console;
+    const int before = reported_seconds(run.console, "shell: time before the show ");
+    const int after = reported_seconds(run.console, "shell: time after the show ");
+    ASSERT_TRUE(before >= 0 && after >= 0) << run.console;
+    // Two-second steps; the show starts and ends within a second of the
+    // shell's readings.
+    EXPECT_GE(after - before, shown / 50 - 2);
+    EXPECT_LE(after - before, shown / 50 + 4);
 }
 
 // On a 512 KB STE a two-field overscan picture does not fit beside the
