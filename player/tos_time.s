@@ -8,7 +8,10 @@
 
     .equ    HZ_200,         0x4ba       | the system's 200 Hz counter
     .equ    ETV_TIMER,      0x400       | the 20 ms handoff the tick handler calls every fourth tick
-    .equ    TIMER_MS,       0x442       | the milliseconds it is told a call stands for
+    | The most milliseconds a handoff is told of at once: the clock's own
+    | step (its seconds go in twos), so that a clock that takes one step a
+    | call still keeps up.
+    .equ    HANDOFF_MS,     2000
     .equ    HANDLER_TICKS,  4           | at least the last this many run through the tick handler
     .equ    FLOPPY_WAIT_TICKS, 800      | 4 seconds: a motor stops after about 2
     .equ    DRIVES_DESELECTED, 0x06     | port A bits: high = not selected
@@ -65,16 +68,17 @@ drop_held_tick:
 
 | replay_ticks: d0.l = frames shown with interrupts off; supervisor mode,
 | interrupts on. All but the last few of their ticks are added to the
-| counter at once and handed to the system's 20 ms handoff, one call for
-| every four, where the system keeps its clock; the last few run through
-| its tick handler itself. Interrupts are on between calls, so however long
-| the show ran they are never off for longer than one call.
+| counter at once and handed to the system's 20 ms handoff (where the
+| system keeps its clock) as the milliseconds they took, at most
+| HANDOFF_MS a call; the last few run through its tick handler itself.
+| Interrupts are on between calls, so however long the show ran they are
+| never off for longer than one call, and an hour's show takes 1800 calls.
 replay_ticks:
     movem.l d2-d3/a2,-(sp)
     bsr.s   ticks_of_frames             | d2: the ticks
     moveq   #0,d3                       | d3: the ticks handed on at once
     cmpi.l  #2*HANDLER_TICKS,d2
-    blo.s   1f
+    blo.s   2f
     move.l  d2,d3
     subq.l  #HANDLER_TICKS,d3
     andi.w  #0xfffc,d3                  | whole handoffs: the handler keeps its own count of four
@@ -83,17 +87,24 @@ replay_ticks:
     ori.w   #0x0700,sr
     add.l   d3,HZ_200:w
     move.w  (sp)+,sr
-    lsr.l   #2,d3
-    bra.s   1f
-2:  bsr.s   hand_on_20_ms
-1:  subq.l  #1,d3
-    bcc.s   2b
+    move.l  d3,d0                       | the milliseconds: 5 a tick
+    lsl.l   #2,d3
+    add.l   d0,d3
+    bra.s   2f
+1:  move.l  #HANDOFF_MS,d0
+    cmp.l   d0,d3
+    bhs.s   3f
+    move.l  d3,d0
+3:  sub.l   d0,d3
+    bsr.s   hand_on
+2:  tst.l   d3
+    bne.s   1b
     bsr.s   tick_handler
     movea.l d0,a2
-    bra.s   4f
-3:  bsr.s   run_tick_handler
-4:  subq.l  #1,d2
-    bcc.s   3b
+    bra.s   5f
+4:  bsr.s   run_tick_handler
+5:  subq.l  #1,d2
+    bcc.s   4b
     movem.l (sp)+,d2-d3/a2
     rts
 
@@ -108,14 +119,14 @@ ticks_of_frames:
     add.l   d0,d2
 1:  rts
 
-| hand_on_20_ms: one call of the 20 ms handoff, told the milliseconds a call
-| stands for, as the system's timer makes it (interrupts off, every register
-| kept).
-hand_on_20_ms:
+| hand_on: d0.w = milliseconds. One call of the 20 ms handoff, told that
+| they have passed since the last, as the system's timer calls it
+| (interrupts off, every register kept).
+hand_on:
     move.w  sr,-(sp)
     ori.w   #0x0700,sr
     movem.l d0-d7/a0-a6,-(sp)
-    move.w  TIMER_MS:w,-(sp)
+    move.w  d0,-(sp)
     movea.l ETV_TIMER:w,a0
     jsr     (a0)
     addq.l  #2,sp
