@@ -121,10 +121,11 @@ nlohmann::json timeline_of(const StoredPicture& picture, const DisplaySetup& set
     return {{"palettes", fields}, {"changes", changes}};
 }
 
-// The figures tslview --compare prints, on the rows it scores; the
-// flicker of two fields is measured on a second thread meanwhile.
+// The figures tslview --compare prints, on the rows it scores, and the map
+// of the eye's error as a PNG; the flicker of two fields is measured on a
+// second thread meanwhile.
 nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setup, const std::vector<uint8_t>& source,
-                          double samples_per_degree) {
+                          double samples_per_degree, std::vector<uint8_t>& error_map) {
     const int width = picture.width, height = picture.height;
     const int first_row = 1, last_row = height - 2;
     double flicker = 0;
@@ -143,8 +144,8 @@ nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setu
     nlohmann::json figures = {{"psnr", m.psnr},
                               {"blurred_psnr", m.blurred_psnr},
                               {"ssim", m.ssim},
-                              {"scielab", map.empty() ? 0.0 : sum / static_cast<double>(map.size())},
-                              {"scielab_map", base64_of(png_of(heat_of(map, width, height, first_row), width, height))}};
+                              {"scielab", map.empty() ? 0.0 : sum / static_cast<double>(map.size())}};
+    error_map = png_of(heat_of(map, width, height, first_row), width, height);
     if (flicker_thread.joinable()) {
         flicker_thread.join();
         figures["flicker"] = flicker;
@@ -165,7 +166,17 @@ struct Studio::Measured {
 };
 
 Studio::Studio(std::filesystem::path work_folder, int workers)
-    : work_folder_(std::move(work_folder)), free_workers_(workers < 1 ? 1 : workers) {}
+    : work_folder_(work_folder), pictures_(std::move(work_folder)), free_workers_(workers < 1 ? 1 : workers) {}
+
+Reply Studio::keep_picture(const std::vector<uint8_t>& bytes, const std::string& name) {
+    if (bytes.empty()) return error_reply(400, "no picture");
+    std::string error;
+    const std::string id = pictures_.keep(bytes, name, error);
+    if (id.empty()) return error_reply(507, "the studio cannot keep the picture: " + error);
+    const std::shared_ptr<const KeptPicture> kept = pictures_.find(id);
+    if (kept && picture_too_large(kept->path, error)) return error_reply(413, error);
+    return Reply{200, {{"picture", id}}};
+}
 
 bool Studio::superseded(const std::string& page, uint64_t sequence) {
     if (stopping_) return true;
@@ -206,38 +217,33 @@ void Studio::give_back_worker() {
     worker_freed_.notify_one();
 }
 
-std::filesystem::path Studio::upload_path() {
-    const std::lock_guard<std::mutex> hold(lock_);
-    return work_folder_ / ("upload-" + std::to_string(++uploads_));
-}
-
 Reply Studio::convert(const ConversionRequest& request) {
     std::string error;
     const auto arguments = arguments_for(request.settings, error);
     if (!arguments) return error_reply(400, error);
     if (!request.card.empty() && !is_card(request.card)) return error_reply(400, "no test card " + request.card.substr(0, 20));
-    if (request.card.empty() && request.picture.empty()) return error_reply(400, "no picture and no test card");
+    if (request.card.empty() && request.picture.empty() && request.picture_id.empty()) {
+        return error_reply(400, "no picture and no test card");
+    }
 
-    // The upload in a file of its own, read by its content.
-    std::filesystem::path upload;
-    struct Removal {
-        std::filesystem::path path;
-        ~Removal() {
-            std::error_code ignored;
-            if (!path.empty()) std::filesystem::remove(path, ignored);
-        }
-    } removal;
+    // The picture: a kept one, or an upload in a file of its own (read by its content).
+    std::shared_ptr<const KeptPicture> picture_file;
+    std::string picture_id = request.picture_id;
     std::string source = request.card;
-    const std::string picture_name = request.card.empty() ? shown_picture_name(request.picture_name) : request.card;
-    if (request.card.empty()) {
-        upload = upload_path();
-        removal.path = upload;
-        std::string reason;
-        if (!replace_file(upload.string(), request.picture.data(), request.picture.size(), reason)) {
-            return error_reply(507, "the studio cannot keep the picture: " + reason);
-        }
-        if (picture_too_large(upload, error)) return error_reply(413, error);
-        source = upload.string();
+    std::string picture_name = request.card;
+    if (!request.picture_id.empty()) {
+        picture_file = pictures_.find(request.picture_id);
+        if (!picture_file) return error_reply(410, "the studio no longer keeps the picture: send it again");
+    } else if (request.card.empty()) {
+        const Reply kept = keep_picture(request.picture, request.picture_name);
+        if (kept.status != 200) return kept;
+        picture_id = kept.body["picture"];
+        picture_file = pictures_.find(picture_id);
+        if (!picture_file) return error_reply(410, "the studio no longer keeps the picture: send it again");
+    }
+    if (picture_file) {
+        source = picture_file->path.string();
+        picture_name = picture_file->name.empty() ? "picture" : picture_file->name;
     }
 
     // The settings exactly as tsl5 takes them from its command line.
@@ -264,7 +270,7 @@ Reply Studio::convert(const ConversionRequest& request) {
     note_request(request.page, request.sequence);
     take_worker();
     const auto started = std::chrono::steady_clock::now();
-    std::string output_name = picture_name.substr(0, picture_name.find_last_of('.')) + ".TSL";
+    const std::string output_name = short_file_name(picture_name);
     ConversionResult converted{ConversionError::stopped, "superseded by a newer request", {}, {}, {}};
     // The studio's own limit, also for the formats whose header it could not read.
     settings.max_megapixels = static_cast<int32_t>(max_picture_pixels / 1000000);
@@ -284,11 +290,12 @@ Reply Studio::convert(const ConversionRequest& request) {
     const std::optional<StoredPicture> picture = read_picture(converted.file, setup.layout, error);
     if (!picture) return error_reply(500, "the converted file does not read back: " + error);
     const int width = picture->width, height = picture->height;
-    nlohmann::json views = {{"source", base64_of(png_of(converted.source_rgb, width, height))},
-                            {"eye", base64_of(png_of(render_picture(*picture, setup, -1), width, height))}};
+    std::vector<ReplyPart> parts = {{"file", "application/octet-stream", converted.file},
+                                    {"source", "image/png", png_of(converted.source_rgb, width, height)},
+                                    {"eye", "image/png", png_of(render_picture(*picture, setup, -1), width, height)}};
     for (int field = 0; field < picture->field_count; ++field) {
-        views["field" + std::to_string(field)] =
-            base64_of(png_of(converted.shown_fields[static_cast<size_t>(field)], width, height));
+        parts.push_back({"field" + std::to_string(field), "image/png",
+                         png_of(converted.shown_fields[static_cast<size_t>(field)], width, height)});
     }
     const nlohmann::json figures = {{"file_bytes", converted.file.size()}, {"milliseconds", milliseconds}};
     if (!request.page.empty()) {
@@ -305,16 +312,17 @@ Reply Studio::convert(const ConversionRequest& request) {
         }
     }
     return Reply{200,
-                 {{"command", command_line(*arguments, picture_name)},
+                 {{"command", command_line(*arguments, picture_name,
+                                           output_name == default_file_name(picture_name) ? "" : output_name)},
                   {"file_name", output_name},
-                  {"file", base64_of(converted.file)},
                   {"width", width},
                   {"height", height},
                   {"fields", picture->field_count},
-                  {"views", views},
                   {"timeline", timeline_of(*picture, setup)},
                   {"figures", figures},
-                  {"sequence", request.sequence}}};
+                  {"picture", picture_id},
+                  {"sequence", request.sequence}},
+                 std::move(parts)};
 }
 
 Reply Studio::figures(const std::string& page, uint64_t sequence) {
@@ -326,9 +334,11 @@ Reply Studio::figures(const std::string& page, uint64_t sequence) {
     }
     if (!kept || kept->sequence != sequence) return error_reply(404, "no such conversion of this page (a newer one?)");
     take_worker();
-    nlohmann::json figures = figures_of(kept->picture, kept->setup, kept->source_rgb, kept->samples_per_degree);
+    std::vector<uint8_t> error_map;
+    nlohmann::json figures =
+        figures_of(kept->picture, kept->setup, kept->source_rgb, kept->samples_per_degree, error_map);
     give_back_worker();
-    return Reply{200, {{"figures", figures}, {"sequence", sequence}}};
+    return Reply{200, {{"figures", figures}, {"sequence", sequence}}, {{"scielab_map", "image/png", error_map}}};
 }
 
 Reply Studio::progress(const std::string& page, uint64_t sequence) {

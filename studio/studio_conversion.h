@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "studio/kept_pictures.h"
+
 namespace tsl::studio {
 
 // What the page sends: the picture's bytes and name (or a test card's name),
@@ -25,15 +27,26 @@ namespace tsl::studio {
 struct ConversionRequest {
     std::vector<uint8_t> picture;
     std::string picture_name;
+    std::string picture_id;  // a picture the page sent before (keep_picture), instead of its bytes
     std::string card;  // "_test0" to "_test2", instead of a picture
     nlohmann::json settings = nlohmann::json::object();
     std::string page;        // the page's own token
     uint64_t sequence = 0;   // its requests count up
 };
 
+// Binary data a reply carries beside its JSON: a picture file, a PNG.
+struct ReplyPart {
+    std::string name;
+    std::string type;  // "image/png", "application/octet-stream"
+    std::vector<uint8_t> bytes;
+};
+
 struct Reply {
-    int status = 200;
+    Reply(int status = 200, nlohmann::json body = nullptr, std::vector<ReplyPart> parts = {})
+        : status(status), body(std::move(body)), parts(std::move(parts)) {}
+    int status;
     nlohmann::json body;
+    std::vector<ReplyPart> parts;
 };
 
 // How many pages' newest conversions are kept for their figures.
@@ -48,11 +61,16 @@ public:
     // this process); `workers`: conversions at most at once.
     Studio(std::filesystem::path work_folder, int workers);
 
-    // The picture file, its views and the command line, quickly; the
-    // figures, which take longer to measure, come from figures().
+    // Keeps a picture the page sends once, for the conversions that name it
+    // by the id the reply gives.
+    Reply keep_picture(const std::vector<uint8_t>& bytes, const std::string& name);
+
+    // The picture file, its views (as parts) and the command line, quickly;
+    // the figures, which take longer to measure, come from figures().
     Reply convert(const ConversionRequest& request);
 
-    // The figures of the page's newest conversion, when it is `sequence`.
+    // The figures of the page's newest conversion, when it is `sequence`,
+    // with the map of the eye's error as a part.
     Reply figures(const std::string& page, uint64_t sequence);
 
     // How far the page's conversion `sequence` is, 0 to 1.
@@ -74,9 +92,9 @@ private:
     void note_request(const std::string& page, uint64_t sequence);
     void take_worker();
     void give_back_worker();
-    std::filesystem::path upload_path();
 
     std::filesystem::path work_folder_;
+    KeptPictures pictures_;
     int free_workers_;
     std::mutex lock_;
     std::condition_variable worker_freed_;
@@ -85,7 +103,6 @@ private:
     std::map<std::string, std::shared_ptr<const Measured>> newest_result_;
     std::list<std::string> result_order_;  // the pages of newest_result_, the least lately converted first
     std::map<std::string, std::pair<uint64_t, double>> progress_;  // by page: its conversion and how far
-    uint64_t uploads_ = 0;
     std::atomic<bool> stopping_{false};
 };
 

@@ -1,6 +1,7 @@
 #include "studio/studio_request.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/tsl5_options.h"
 
@@ -94,23 +95,56 @@ std::optional<std::vector<std::string>> arguments_for(const nlohmann::json& sett
     return arguments;
 }
 
-std::string command_line(const std::vector<std::string>& arguments, const std::string& picture_name) {
+std::string command_line(const std::vector<std::string>& arguments, const std::string& picture_name,
+                         const std::string& output_name) {
     std::string line = "tsl5";
     for (const std::string& argument : arguments) line += " " + argument;
-    return line + " " + picture_name;
+    if (!output_name.empty()) line += " -o " + shell_quoted(output_name);
+    return line + " " + shell_quoted(picture_name);
 }
 
-std::string shown_picture_name(const std::string& name) {
-    std::string last = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
-    if (last.size() > 64) last.resize(64);
-    for (char& c : last) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-                           c == '-' || c == '_';
-        if (!plain) c = '_';
+namespace {
+
+std::string last_part(const std::string& name) {
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string stem_of(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+std::string shell_quoted(const std::string& name) {
+    std::string plain = name.starts_with("-") ? "./" + name : name;
+    bool needs_quotes = plain.empty();
+    for (char& c : plain) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+        const bool safe = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          std::string_view("._-+/").find(c) != std::string_view::npos;
+        if (!safe) needs_quotes = true;
     }
-    const bool looks_like_card = last.rfind("_test", 0) == 0 && last.find('.') == std::string::npos;
-    if (last.empty() || last[0] == '-' || last[0] == '.' || looks_like_card) last = "picture" + last;
-    return last;
+    if (!needs_quotes) return plain;
+    std::string quoted = "'";
+    for (const char c : plain) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string short_file_name(const std::string& picture_name) {
+    std::string stem;
+    for (const char c : stem_of(last_part(picture_name))) {
+        if (stem.size() == 8) break;
+        const bool kept = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                          c == '-';
+        stem += kept ? c : '_';
+    }
+    return (stem.empty() ? std::string("PICTURE") : stem) + ".TSL";
+}
+
+std::string default_file_name(const std::string& picture_name) {
+    return stem_of(last_part(picture_name)) + ".TSL";
 }
 
 }  // namespace tsl::studio

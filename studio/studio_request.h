@@ -22,12 +22,24 @@ const std::vector<std::string>& page_options();
 // for an option the page may not give or a value with other characters.
 std::optional<std::vector<std::string>> arguments_for(const nlohmann::json& settings, std::string& error);
 
-// The command line a user runs for the same file: tsl5, the arguments and
-// the picture's name (a test card's name as it is).
-std::string command_line(const std::vector<std::string>& arguments, const std::string& picture_name);
+// The command line a user runs for the same file: tsl5, the arguments, the
+// output's name when it is not the one tsl5 gives by itself, and the
+// picture's name as the shell must be given it (a test card's as it is).
+std::string command_line(const std::vector<std::string>& arguments, const std::string& picture_name,
+                         const std::string& output_name);
 
-// A picture name fit to show: the last part of `name`, with characters
-// other than letters, digits, '.', '-' and '_' as '_'; "picture" when empty.
-std::string shown_picture_name(const std::string& name);
+// A name as a POSIX shell takes it back: in single quotes when it holds
+// more than letters, digits and "._-+/", with "./" before a leading '-' (so
+// that it is no option) and control characters as '_'.
+std::string shell_quoted(const std::string& name);
+
+// The picture file's name for a picture of this name, fit for a TOS disk
+// (8.3, which takes either case): its stem's letters, digits, '_' and '-'
+// kept and the rest '_', at most 8 of them, then ".TSL".
+std::string short_file_name(const std::string& picture_name);
+
+// The name tsl5 gives the picture file of this picture by itself: the name's
+// last part with ".TSL" for its extension.
+std::string default_file_name(const std::string& picture_name);
 
 }  // namespace tsl::studio

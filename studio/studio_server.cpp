@@ -34,6 +34,29 @@ void send_json(httplib::Response& response, const Reply& reply) {
     response.set_content(reply.body.dump(), "application/json");
 }
 
+// A reply with parts goes as one binary body, so that its pictures are
+// neither base64 nor compressed: the length of the JSON (4 bytes, big
+// endian), the JSON with "parts" listing each part's name, type and bytes in
+// order, then the parts.
+void send_reply(httplib::Response& response, const Reply& reply) {
+    if (reply.parts.empty()) {
+        send_json(response, reply);
+        return;
+    }
+    nlohmann::json body = reply.body;
+    body["parts"] = nlohmann::json::array();
+    for (const ReplyPart& part : reply.parts) {
+        body["parts"].push_back({{"name", part.name}, {"type", part.type}, {"bytes", part.bytes.size()}});
+    }
+    const std::string json = body.dump();
+    std::string content;
+    for (int shift = 24; shift >= 0; shift -= 8) content.push_back(static_cast<char>(json.size() >> shift & 0xff));
+    content += json;
+    for (const ReplyPart& part : reply.parts) content.append(part.bytes.begin(), part.bytes.end());
+    response.status = reply.status;
+    response.set_content(content, "application/octet-stream");
+}
+
 const char* content_type_of(const std::string& name) {
     if (name.ends_with(".html") || name == "/") return "text/html; charset=utf-8";
     if (name.ends_with(".js")) return "text/javascript; charset=utf-8";
@@ -115,8 +138,9 @@ bool plain_token(const std::string& token) {
     return true;
 }
 
-// The page's conversion request from a multipart form: "picture" (a file)
-// or "card", "settings" (JSON), "page" and "sequence".
+// The page's conversion request from a multipart form: "picture" (a file),
+// "picture_id" (one sent before) or "card", "settings" (JSON), "page" and
+// "sequence".
 bool read_request(const httplib::Request& http, ConversionRequest& request, std::string& error) {
     if (!http.is_multipart_form_data()) {
         error = "a conversion request is a multipart form";
@@ -127,6 +151,7 @@ bool read_request(const httplib::Request& http, ConversionRequest& request, std:
         request.picture.assign(picture.content.begin(), picture.content.end());
         request.picture_name = picture.filename;
     }
+    if (http.has_file("picture_id")) request.picture_id = http.get_file_value("picture_id").content;
     if (http.has_file("card")) request.card = http.get_file_value("card").content;
     if (http.has_file("settings")) {
         request.settings = nlohmann::json::parse(http.get_file_value("settings").content, nullptr, false);
@@ -254,7 +279,17 @@ void StudioServer::Parts::add_routes() {
             send_json(response, error_reply(400, error));
             return;
         }
-        send_json(response, studio.convert(request));
+        send_reply(response, studio.convert(request));
+    });
+    // A picture sent once, kept for the conversions that name its id.
+    http.Post("/api/picture", [this](const httplib::Request& http_request, httplib::Response& response) {
+        ConversionRequest request;
+        std::string error;
+        if (!read_request(http_request, request, error)) {
+            send_json(response, error_reply(400, error));
+            return;
+        }
+        send_json(response, studio.keep_picture(request.picture, request.picture_name));
     });
     // The calls about one conversion of a page: its token and sequence in a form.
     const auto page_call = [this](const char* path, std::function<Reply(const std::string&, uint64_t)> answer) {
@@ -265,7 +300,7 @@ void StudioServer::Parts::add_routes() {
                 send_json(response, error_reply(400, error.empty() ? "no page token" : error));
                 return;
             }
-            send_json(response, answer(request.page, request.sequence));
+            send_reply(response, answer(request.page, request.sequence));
         });
     };
     page_call("/api/cancel", [this](const std::string& page, uint64_t sequence) {

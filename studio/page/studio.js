@@ -143,7 +143,10 @@ function settingsChanged() {
 // ---- pictures in ----
 
 function openPicture(blob, name) {
-  page.picture = {blob, name: name || 'picture.png'};
+  page.picture = {blob, name: name || 'picture.png', id: null};
+  // a crop belongs to the picture it was drawn on
+  const crop = document.querySelector('[data-option="--crop"]');
+  if (crop) crop.value = '';
   page.card = '';
   $('card').value = '';
   $('picture-name').textContent = page.picture.name;
@@ -185,6 +188,48 @@ function showMessage(text) {
   $('message').hidden = !text;
 }
 
+// The picture goes to the server once; conversions name it by the id the
+// server gives (sent again should the server have dropped it).
+async function sendPicture(picture) {
+  const form = new FormData();
+  form.append('picture', picture.blob, picture.name);
+  const reply = await (await api('/api/picture', {method: 'POST', body: form})).json();
+  if (reply.error) throw new Error(reply.error);
+  picture.id = reply.picture;
+}
+
+// A reply is JSON, or (with pictures) binary: the JSON's length in 4 bytes,
+// the JSON listing its parts, then the parts, each made a Blob.
+async function readReply(response) {
+  if (!(response.headers.get('Content-Type') || '').startsWith('application/octet-stream')) {
+    return {...await response.json(), status: response.status, parts: {}};
+  }
+  const buffer = await response.arrayBuffer();
+  const length = new DataView(buffer).getUint32(0);
+  const reply = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, length)));
+  const parts = {};
+  let at = 4 + length;
+  for (const part of reply.parts) {
+    parts[part.name] = new Blob([new Uint8Array(buffer, at, part.bytes)], {type: part.type});
+    at += part.bytes;
+  }
+  return {...reply, status: response.status, parts};
+}
+
+async function requestConversion(sequence, signal) {
+  const form = new FormData();
+  if (page.picture) {
+    if (!page.picture.id) await sendPicture(page.picture);
+    form.append('picture_id', page.picture.id);
+  } else {
+    form.append('card', page.card);
+  }
+  form.append('settings', JSON.stringify(chosenSettings()));
+  form.append('page', page.token);
+  form.append('sequence', String(sequence));
+  return readReply(await api('/api/convert', {method: 'POST', body: form, signal}));
+}
+
 async function convert() {
   if (!page.picture && !page.card) return;
   if (page.controller) page.controller.abort();
@@ -192,18 +237,16 @@ async function convert() {
   await settingsBuilt;  // a picture may come before the option table
   const controller = new AbortController();
   page.controller = controller;
-  const form = new FormData();
-  if (page.picture) form.append('picture', page.picture.blob, page.picture.name);
-  else form.append('card', page.card);
-  form.append('settings', JSON.stringify(chosenSettings()));
-  form.append('page', page.token);
-  form.append('sequence', String(sequence));
+  performance.mark(`asked ${sequence}`);  // how long a change takes to show, for whoever measures
   clearTimeout(page.timer);
   page.timer = setTimeout(() => watchProgress(sequence), 300);
   let reply;
   try {
-    const response = await api('/api/convert', {method: 'POST', body: form, signal: controller.signal});
-    reply = await response.json();
+    reply = await requestConversion(sequence, controller.signal);
+    if (reply.status === 410 && page.picture) {  // dropped by the server: send it again
+      page.picture.id = null;
+      reply = await requestConversion(sequence, controller.signal);
+    }
   } catch (error) {
     if (error.name === 'AbortError') return;
     reply = {error: 'the studio does not answer: ' + error.message};
@@ -213,14 +256,27 @@ async function convert() {
   page.controller = null;
   if (reply.error) {
     if (reply.error.startsWith('superseded')) return;
-    showMessage(reply.error);
+    showFailure(reply.error);
     return;
   }
   showMessage('');
   page.result = await loadResult(reply);
   if (sequence !== page.sequence) return;
   showResult();
+  performance.measure(`preview ${sequence}`, `asked ${sequence}`);
   measure(sequence);
+}
+
+// A failed conversion says why, and takes away what belonged to the last
+// good settings: a download must match the settings shown.
+function showFailure(text) {
+  showMessage(text);
+  page.result = null;
+  $('command').textContent = '';
+  for (const id of ['download-tsl', 'download-png', 'download-rom']) $(id).disabled = true;
+  const canvas = $('canvas');
+  canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+  showFigures();
 }
 
 // The figures take longer than the preview: they follow it.
@@ -229,12 +285,10 @@ async function measure(sequence) {
   form.append('page', page.token);
   form.append('sequence', String(sequence));
   try {
-    const response = await api('/api/figures', {method: 'POST', body: form});
-    const reply = await response.json();
-    if (sequence !== page.sequence || reply.error) return;
-    const {scielab_map: map, ...figures} = reply.figures;
-    Object.assign(page.result.figures, figures);
-    if (map) page.result.images.scielab_map = await imageFrom(map);
+    const reply = await readReply(await api('/api/figures', {method: 'POST', body: form}));
+    if (sequence !== page.sequence || reply.error || !page.result) return;
+    Object.assign(page.result.figures, reply.figures);
+    if (reply.parts.scielab_map) page.result.images.scielab_map = await imageFrom(reply.parts.scielab_map);
     showFigures();
     if (page.view === 'error') drawViews();
   } catch (error) {
@@ -274,19 +328,16 @@ function cancelConversion() {
   showMessage('conversion cancelled');
 }
 
-function imageFrom(base64) {
-  return new Promise((resolve) => {
-    const image = new Image();
-    image.onload = () => resolve(image);
-    image.onerror = () => resolve(null);
-    image.src = 'data:image/png;base64,' + base64;
-  });
+function imageFrom(blob) {
+  return createImageBitmap(blob).catch(() => null);
 }
 
 async function loadResult(reply) {
-  const views = {};
-  for (const [name, base64] of Object.entries(reply.views)) views[name] = await imageFrom(base64);
-  return {...reply, images: views};
+  const images = {};
+  for (const [name, blob] of Object.entries(reply.parts)) {
+    if (blob.type === 'image/png') images[name] = await imageFrom(blob);
+  }
+  return {...reply, images};
 }
 
 // ---- showing ----
@@ -507,13 +558,6 @@ function pin() {
   showFigures();
 }
 
-function bytesOf(base64) {
-  const text = atob(base64);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-  return bytes;
-}
-
 function download(blob, name) {
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);
@@ -523,7 +567,7 @@ function download(blob, name) {
 }
 
 async function downloadRom() {
-  const response = await api('/api/rom', {method: 'POST', body: bytesOf(page.result.file)});
+  const response = await api('/api/rom', {method: 'POST', body: page.result.parts.file});
   if (!response.ok) {
     showMessage((await response.json()).error);
     return;
@@ -558,11 +602,9 @@ function takeResultEvents() {
   $('split-at').addEventListener('input', drawViews);
   $('crop-start').addEventListener('click', startCrop);
   $('copy').addEventListener('click', () => navigator.clipboard?.writeText($('command').textContent));
-  $('download-tsl').addEventListener('click', () =>
-    download(new Blob([bytesOf(page.result.file)]), page.result.file_name));
+  $('download-tsl').addEventListener('click', () => download(page.result.parts.file, page.result.file_name));
   $('download-png').addEventListener('click', () =>
-    download(new Blob([bytesOf(page.result.views.eye)], {type: 'image/png'}),
-      page.result.file_name.replace(/\.TSL$/, '.png')));
+    download(page.result.parts.eye, page.result.file_name.replace(/\.TSL$/, '.png')));
   $('download-rom').addEventListener('click', downloadRom);
 }
 

@@ -10,11 +10,13 @@
 #include <unistd.h>
 #include <httplib.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "base/allocation.h"
 #include "source/image_io.h"
 #include "studio/studio_conversion.h"
+#include "studio/studio_request.h"
 #include "studio/studio_server.h"
 #include "support/emulator.h"
 #include "support/test_support.h"
@@ -65,6 +68,30 @@ protected:
         if (!result) return {};
         return nlohmann::json::parse(result->body, nullptr, false);
     }
+    // A reply with parts: its JSON and each part's bytes by name.
+    struct PartsReply {
+        nlohmann::json json;
+        std::map<std::string, std::vector<uint8_t>> parts;
+    };
+    static PartsReply parts_of(const httplib::Result& result) {
+        PartsReply reply;
+        const std::string& body = result ? result->body : std::string();
+        if (body.size() < 4) return reply;
+        size_t length = 0;
+        for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<uint8_t>(body[static_cast<size_t>(i)]);
+        if (4 + length > body.size()) return reply;
+        reply.json = nlohmann::json::parse(body.substr(4, length), nullptr, false);
+        size_t at = 4 + length;
+        for (const nlohmann::json& part : reply.json["parts"]) {
+            const size_t bytes = part["bytes"];
+            if (at + bytes > body.size()) return {};
+            reply.parts[part["name"]] = std::vector<uint8_t>(body.begin() + static_cast<std::ptrdiff_t>(at),
+                                                             body.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+            at += bytes;
+        }
+        if (at != body.size()) return {};
+        return reply;
+    }
     static httplib::Result convert(const httplib::MultipartFormDataItems& items) {
         return client().Post("/api/convert", items);
     }
@@ -75,23 +102,6 @@ protected:
 
 studio::StudioServer* StudioServerTest::server_ = nullptr;
 std::thread* StudioServerTest::thread_ = nullptr;
-
-std::vector<uint8_t> decoded(const std::string& base64) {
-    std::vector<uint8_t> bytes;
-    uint32_t bits = 0;
-    int count = 0;
-    for (const char c : base64) {
-        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        const char* at = std::strchr(alphabet, c);
-        if (c == '=' || at == nullptr) continue;
-        bits = bits << 6 | static_cast<uint32_t>(at - alphabet);
-        if ((count += 6) >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<uint8_t>(bits >> count));
-        }
-    }
-    return bytes;
-}
 
 // The words of a command line.
 std::vector<std::string> words_of(const std::string& line) {
@@ -148,8 +158,10 @@ TEST_P(StudioCommandLine, TheFileIsTheOneTsl5WritesWithTheCommandShown) {
     }
     const auto result = convert(items);
     ASSERT_TRUE(result);
-    const nlohmann::json reply = json_of(result);
     ASSERT_EQ(result->status, 200) << result->body.substr(0, 300);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "application/octet-stream");
+    const PartsReply converted = parts_of(result);
+    const nlohmann::json& reply = converted.json;
 
     TempDir dir;
     if (GetParam().upload) std::filesystem::copy_file(data_file("coffee.jpg"), dir / "coffee.jpg");
@@ -160,7 +172,7 @@ TEST_P(StudioCommandLine, TheFileIsTheOneTsl5WritesWithTheCommandShown) {
     const RunResult run = run_tsl5(words, dir.path());
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string file_name = reply["file_name"];
-    EXPECT_EQ(decoded(reply["file"]), read_bytes(dir / file_name));
+    EXPECT_EQ(converted.parts.at("file"), read_bytes(dir / file_name));
 
     // the eye's view is tslview's picture of that file
     std::vector<std::string> view = {"-q", file_name};
@@ -169,7 +181,7 @@ TEST_P(StudioCommandLine, TheFileIsTheOneTsl5WritesWithTheCommandShown) {
     int width = 0, height = 0, view_width = 0, view_height = 0;
     const std::string png_name = file_name.substr(0, file_name.size() - 4) + ".png";
     const std::vector<uint8_t> expected = read_rgb_png(dir / png_name, width, height);
-    EXPECT_EQ(png_rgb(decoded(reply["views"]["eye"]), view_width, view_height, dir), expected);
+    EXPECT_EQ(png_rgb(converted.parts.at("eye"), view_width, view_height, dir), expected);
 
     // the figures follow, for this conversion of this page; a photograph
     // converted as it is scores as tslview --compare scores it
@@ -177,7 +189,9 @@ TEST_P(StudioCommandLine, TheFileIsTheOneTsl5WritesWithTheCommandShown) {
                                                            {"page", "command-page", "", ""}, {"sequence", "7", "", ""}});
     ASSERT_TRUE(figures);
     ASSERT_EQ(figures->status, 200) << figures->body;
-    const nlohmann::json measured = json_of(figures)["figures"];
+    const PartsReply figures_reply = parts_of(figures);
+    const nlohmann::json measured = figures_reply.json["figures"];
+    EXPECT_NE(figures_reply.parts.count("scielab_map"), 0u);
     EXPECT_GT(measured["scielab"].get<double>(), 0.0);
     EXPECT_EQ(measured.contains("flicker"), reply["fields"] == 2);
     if (GetParam().settings == "{}") {
@@ -384,10 +398,81 @@ TEST_F(StudioServerTest, ASlowConversionSaysHowFarItIsAndStopsWhenCancelled) {
     EXPECT_EQ(nlohmann::json::parse(body, nullptr, false)["error"], "superseded by a newer request");
 }
 
+// A picture sent once converts again and again by its id, and once the
+// studio has dropped it the page is told to send it again.
+TEST_F(StudioServerTest, APictureSentOnceConvertsByItsId) {
+    const std::vector<uint8_t> picture = read_bytes(data_file("coffee.jpg"));
+    const auto sent = client().Post(
+        "/api/picture", httplib::MultipartFormDataItems{
+                            {"picture", std::string(picture.begin(), picture.end()), "My holiday.jpg", "image/jpeg"}});
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(sent->status, 200) << sent->body;
+    const std::string id = json_of(sent)["picture"];
+    TempDir dir;
+    std::filesystem::copy_file(data_file("coffee.jpg"), dir / "My holiday.jpg");
+    for (const char* settings : {R"({"-m": "0"})", R"({"-m": "1"})"}) {
+        const auto converted = convert({{"picture_id", id, "", ""}, {"settings", settings, "", ""}});
+        ASSERT_TRUE(converted);
+        ASSERT_EQ(converted->status, 200) << converted->body.substr(0, 200);
+        const PartsReply reply = parts_of(converted);
+        EXPECT_EQ(reply.json["picture"], id);
+        // an 8.3 name for the disk, and the command line the shell takes as it is
+        EXPECT_EQ(reply.json["file_name"], "My_holid.TSL");
+        const std::string command = reply.json["command"];
+        ASSERT_TRUE(command.ends_with(" -o My_holid.TSL 'My holiday.jpg'")) << command;
+        const RunResult run = run_command("sh", {"-c", TSL5_BINARY + command.substr(4) + " -q"}, dir.path());
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(read_bytes(dir / "My_holid.TSL"), reply.parts.at("file"));
+    }
+    const auto gone = convert({{"picture_id", "0123456789abcdef", "", ""}, {"settings", "{}", "", ""}});
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->status, 410);
+    EXPECT_EQ(json_of(gone)["error"], "the studio no longer keeps the picture: send it again");
+}
+
+TEST(StudioNames, AreQuotedForTheShellAndShortenedForTheDisk) {
+    const std::vector<std::array<std::string, 3>> cases = {
+        // the picture's name, as the shell takes it, the picture file's name
+        {"coffee.jpg", "coffee.jpg", "coffee.TSL"},
+        {"My holiday.jpg", "'My holiday.jpg'", "My_holid.TSL"},
+        {"it's $HOME.png", "'it'\\''s $HOME.png'", "it_s__HO.TSL"},
+        {"-rf.png", "./-rf.png", "-rf.TSL"},
+        {"line\nbreak.png", "line_break.png", "line_bre.TSL"},
+        {"astronaut-pal8.png", "astronaut-pal8.png", "astronau.TSL"},
+        {"été.png", "'été.png'", "__t__.TSL"},  // each byte of a UTF-8 letter a _
+        {"", "''", "PICTURE.TSL"},
+    };
+    for (const auto& [name, quoted, file] : cases) {
+        EXPECT_EQ(studio::shell_quoted(name), quoted) << name;
+        EXPECT_EQ(studio::short_file_name(name), file) << name;
+    }
+}
+
+TEST(StudioKeptPictures, AreBoundedAndTheLeastLatelyUsedGoFirst) {
+    TempDir dir;
+    studio::KeptPictures kept(dir.path());
+    std::string error;
+    const std::string first = kept.keep({1, 2, 3}, "first.png", error);
+    const std::string second = kept.keep({4, 5, 6}, "second.png", error);
+    ASSERT_FALSE(first.empty() || second.empty()) << error;
+    EXPECT_NE(kept.find(first), nullptr);  // used now: the second is the least lately used
+    for (size_t more = 2; more < studio::max_kept_pictures + 1; ++more) kept.keep({7}, "more.png", error);
+    EXPECT_NE(kept.find(first), nullptr);
+    EXPECT_EQ(kept.find(second), nullptr);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, studio::max_kept_pictures) << "a dropped picture's file is removed";
+    // A conversion still holding a dropped picture keeps its file until it lets go.
+    const auto held = kept.find(first);
+    for (size_t more = 0; more < studio::max_kept_pictures; ++more) kept.keep({8}, "later.png", error);
+    EXPECT_EQ(kept.find(first), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(held->path));
+}
+
 TEST_F(StudioServerTest, MakesTheRomImageTslromMakes) {
     const auto converted = convert({{"card", "_test1", "", ""}, {"settings", R"({"-f": "1"})", "", ""}});
     ASSERT_TRUE(converted);
-    const std::vector<uint8_t> file = decoded(json_of(converted)["file"]);
+    const std::vector<uint8_t> file = parts_of(converted).parts["file"];
     const auto rom = client().Post("/api/rom", std::string(file.begin(), file.end()), "application/octet-stream");
     ASSERT_TRUE(rom);
     ASSERT_EQ(rom->status, 200);

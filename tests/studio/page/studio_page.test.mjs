@@ -117,6 +117,37 @@ test('settings change the figures and the command line, whose file the page down
   await page.context().close();
 });
 
+// How long a changed setting takes to show on a 320 x 200 picture, read
+// from the page's own performance measures: reported, not judged here (a
+// busy machine may take longer).
+test('a changed setting shows its preview quickly', async () => {
+  const page = await newPage();
+  await openPicture(page, path.join(data, 'coffee-320x200.png'));
+  // the download's name fits a TOS disk (8.3), and the command line says so
+  await waitForCommand(page, (text) => text === 'tsl5 -o coffee-3.TSL coffee-320x200.png');
+  const times = {};
+  for (const method of ['0', '1', '2', '3', '4', '6', '7']) {
+    times[method] = [];
+    for (const fields of ['1', '2', '1']) {
+      await page.selectOption('[data-option="-f"]', fields);
+      await page.selectOption('[data-option="-m"]', method);
+      const expected = `tsl5 ${fields === '2' ? '' : '-f 1 '}${method === '4' ? '' : `-m ${method} `}` +
+        '-o coffee-3.TSL coffee-320x200.png';
+      await page.waitForFunction((want) => document.getElementById('command').textContent === want, expected);
+      const [measure, conversion] = await page.evaluate(() => [
+        performance.getEntriesByType('measure').at(-1).duration,
+        Number(document.querySelector('[data-figure="milliseconds"]').lastChild.textContent)]);
+      times[method].push({preview: measure, conversion});
+    }
+  }
+  const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  for (const [method, runs] of Object.entries(times)) {
+    console.log(`method ${method}: preview ${median(runs.map((run) => run.preview)).toFixed(0)} ms at the median, ` +
+      `conversion ${median(runs.map((run) => run.conversion)).toFixed(0)} ms`);
+  }
+  await page.context().close();
+});
+
 // The page's controls are tsl5's option table: every option the table gives
 // the studio, with its default, range and choices, and nothing else; an
 // option added to the table (the display mode here) is offered as it is.
