@@ -41,6 +41,7 @@ public:
     void reduce_fields_side_by_side();
     // Method 7's last step: pixels and palettes rearranged for the eye.
     void search_for_the_eye();
+    double reduction_share() const;
 
     void create_interlace_unit(int field);
     void create_dither_unit(int field);

@@ -89,13 +89,16 @@ bool Conversion::convert() {
             }
             const double fields_done = static_cast<double>(i * screen.field_count + f);
             const double fields_in_all = static_cast<double>(s.reduction.error_iters * screen.field_count);
-            const Log::Stage this_field(log, fields_done / fields_in_all, (fields_done + 1) / fields_in_all);
+            const Log::Stage this_field(log, reduction_share() * fields_done / fields_in_all,
+                                        reduction_share() * (fields_done + 1) / fields_in_all);
             reduce_field(screen.chunkybuffer[f].get(), screen.palettebuffer[f].get(), f);
             if (log.stop_requested()) return false;
-            log.progress(static_cast<double>(i * screen.field_count + f + 1) /
-                         (s.reduction.error_iters * screen.field_count));
+            log.progress(reduction_share() * (fields_done + 1) / fields_in_all);
         }
-        if (s.reduction.method == Method::for_the_eye && i == s.reduction.error_iters - 1) search_for_the_eye();
+        if (s.reduction.method == Method::for_the_eye && i == s.reduction.error_iters - 1) {
+            search_for_the_eye();
+            if (log.stop_requested()) return false;
+        }
         if (s.diagnostics) run_diagnostics();
         ++iteration;
     }
@@ -113,12 +116,20 @@ bool Conversion::convert() {
     return true;
 }
 
+// The part of a conversion's progress its fields' reduction takes: all of
+// it, but for method 7, whose search for the eye takes the most time.
+double Conversion::reduction_share() const {
+    return settings.reduction.method == Method::for_the_eye ? 0.25 : 1.0;
+}
+
 // Method 7's last step, before the last iteration's diagnostics so that they
 // show the finished screen.
 void Conversion::search_for_the_eye() {
     const ConversionOptions& s = settings;
     if (log.verbose()) log.line("searching pixels and palettes for the eye...");
     EyeSearchSettings search;
+    search.progress = [this](double done) { log.progress(reduction_share() + done * (1.0 - reduction_share())); };
+    search.stop_requested = [this] { return log.stop_requested(); };
     search.pct = s.layout.pct_table;
     search.dpt = s.layout.dpt_table;
     search.shared_bitmap = s.layout.fieldmode == FieldMode::shared_bitmap;

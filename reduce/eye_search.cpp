@@ -125,21 +125,34 @@ EyeSearchReport EyeSearch::run() {
     report.first_cost = cost();
 
     const int settled = static_cast<int>(settings_.settled_share * static_cast<double>(source_.size()));
-    auto settle_pixels = [&](int most_passes) {
-        for (int pass = 0; pass < most_passes; ++pass) {
+    // The passes planned, for the progress: those a search that never settles early makes.
+    const int first_passes =
+        entries_can_move() ? settings_.pixel_passes_before_moves : settings_.pixel_passes_without_moves;
+    const int round_passes = 1 + settings_.pixel_passes_after_moves;
+    const int planned = first_passes + (entries_can_move() ? settings_.entry_rounds * round_passes : 0);
+    const auto passed = [&](int done) {
+        if (settings_.progress) settings_.progress(std::min(1.0, static_cast<double>(done) / planned));
+    };
+    const auto stopping = [&] { return settings_.stop_requested && settings_.stop_requested(); };
+    auto settle_pixels = [&](int most_passes, int done_before) {
+        for (int pass = 0; pass < most_passes && !stopping(); ++pass) {
             const int changed = pixel_pass();
             ++report.pixel_passes;
             report.pixel_changes += changed;
+            passed(done_before + pass + 1);
             if (changed <= settled) break;
         }
     };
-    settle_pixels(entries_can_move() ? settings_.pixel_passes_before_moves : settings_.pixel_passes_without_moves);
-    for (int round = 0; entries_can_move() && round < settings_.entry_rounds; ++round) {
+    settle_pixels(first_passes, 0);
+    for (int round = 0; entries_can_move() && round < settings_.entry_rounds && !stopping(); ++round) {
+        const int done_before = first_passes + round * round_passes;
         const int moves = entry_pass();
         report.entry_moves += moves;
+        passed(done_before + 1);
         if (moves == 0) break;
-        settle_pixels(settings_.pixel_passes_after_moves);
+        settle_pixels(settings_.pixel_passes_after_moves, done_before + 1);
     }
+    if (!stopping()) passed(planned);  // settled early: done all the same
     report.last_cost = cost();
     return report;
 }

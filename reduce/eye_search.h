@@ -9,6 +9,7 @@
 // changes. Every step is taken only when its exact cost change is negative.
 
 #include <cstdint>
+#include <functional>
 
 namespace tsl {
 
@@ -36,6 +37,10 @@ struct EyeSearchSettings {
     int entry_move_reach = 1;
     // A pixel pass that changes fewer than this share of the pixels ends the search.
     double settled_share = 0.005;
+    // Told how far the search is (0 to 1) after each pass, when set; and
+    // asked before each pass whether to stop where it is.
+    std::function<void(double)> progress;
+    std::function<bool()> stop_requested;
 };
 
 struct EyeSearchReport {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,12 +26,19 @@ namespace {
 class CollectingSink : public Log {
 public:
     explicit CollectingSink(const ConversionSettings& s) : Log(Verbosity{s.quiet, s.verbose}) {}
-    void progress(double fraction) override { last_progress = fraction; }
+    void progress(double fraction) override {
+        last_progress = fraction;
+        progressed.push_back(fraction);
+    }
     // a user who cancels after the conversion has looked `stop_after` times
-    bool stop_requested() override { return stop_after >= 0 && ++asked > stop_after; }
+    bool stop_requested() override {
+        return (stop_after >= 0 && ++asked > stop_after) || (stop_in_search && last_progress > 0.25);
+    }
 
     std::string messages;
     double last_progress = 0;
+    std::vector<double> progressed;
+    bool stop_in_search = false;  // a user who cancels once the search has begun
     int stop_after = -1;
     int asked = 0;
 
@@ -140,6 +148,30 @@ TEST(ConversionTask, AStopRequestEndsItWithoutAFile) {
     EXPECT_EQ(result.message, "> error converting image!");
     EXPECT_NE(sink.messages.find("> error converting image!"), std::string::npos) << sink.messages;
     EXPECT_LT(sink.last_progress, 0.01);  // stopped a few iterations into the first field
+}
+
+// Method 7's progress follows its phases: the fields' reduction takes the
+// first quarter, the search for the eye the rest, pass by pass; and a stop
+// asked for during the search ends the conversion there.
+TEST(ConversionTask, Method7sProgressFollowsItsSearch) {
+    const Case c = {{"-m", "7", "-f", "1"}, "_test2"};
+    const auto s = settings_of(c);
+    CollectingSink sink(*s);
+    ASSERT_TRUE(convert_picture(*s, sink, source_of(c), "picture.TSL", FileDestination::in_memory).ok());
+    ASSERT_FALSE(sink.progressed.empty());
+    EXPECT_TRUE(std::is_sorted(sink.progressed.begin(), sink.progressed.end()));
+    EXPECT_EQ(sink.progressed.back(), 1.0);
+    const auto in_search = std::count_if(sink.progressed.begin(), sink.progressed.end(),
+                                         [](double fraction) { return fraction > 0.25 && fraction < 1.0; });
+    EXPECT_GE(in_search, 4) << "the search reports its passes";
+
+    CollectingSink stopping(*s);
+    stopping.stop_in_search = true;
+    const ConversionResult stopped =
+        convert_picture(*s, stopping, source_of(c), "picture.TSL", FileDestination::in_memory);
+    EXPECT_EQ(stopped.error, ConversionError::stopped);
+    EXPECT_LT(stopping.last_progress, 1.0);
+    EXPECT_GT(stopping.last_progress, 0.25);
 }
 
 TEST(ConversionTask, FailuresComeBackAsTheirKindAndLine) {
