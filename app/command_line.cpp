@@ -26,11 +26,11 @@ ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string
         }
         if (args.option_id<Tsl5Option>() == Tsl5Option::help) {
             write_usage(stdout);
-            return ParseStop{1, true};
+            return ParseStop{.status = 1, .wait_for_key = true};
         }
         if (args.option_id<Tsl5Option>() == Tsl5Option::options_json) {
             log.line(options_json().c_str());
-            return ParseStop{0, false};
+            return ParseStop{.status = 0};
         }
         if (!apply_option(s, args.option_id<Tsl5Option>(), args.value(), outfile, log)) return option_error();
     }
@@ -44,10 +44,10 @@ ParseStop write_tables(const ConversionSettings& s, Log& log) {
     std::string error;
     if (!write_timing_tables(*timing, s.tables_dir, written, error)) {
         log.say("error - %s\n", error.c_str());
-        return ParseStop{1, false};
+        return ParseStop{.status = 1};
     }
     if (!s.quiet) log.say("wrote %s and %s\n", written.pct_path.c_str(), written.dpt_path.c_str());
-    return ParseStop{0, false};
+    return ParseStop{.status = 0};
 }
 
 }  // namespace
@@ -99,6 +99,11 @@ void parse_command_line(int argc, const char* const* argv, ConversionSettings& s
     ConsoleLog log;
     const ParseOutcome stop = parse_arguments(argc, argv, s, log);
     if (!stop) return;
+    if (!stop->message.empty()) {
+        std::fflush(stdout);  // a half-printed line stays ahead of the message
+        std::fputs(stop->message.c_str(), stderr);
+        std::fflush(stderr);
+    }
     if (stop->prompt) log.line("press any key...");
     if (stop->wait_for_key) wait_for_key();
     exit_process(stop->status);

@@ -1,18 +1,23 @@
 #include "base/parse_stop.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
 namespace tsl {
 
 ParseStop fatal_input_error(const char* format, ...) {
-    std::fflush(stdout);  // a half-printed line stays ahead of the message
     std::va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::va_list measuring;
+    va_copy(measuring, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::string message(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+    std::vsnprintf(message.data(), message.size(), format, args);
     va_end(args);
-    std::fflush(stderr);
-    return ParseStop{1, true, true};
+    message.pop_back();  // the terminating zero
+    return ParseStop{.status = 1, .wait_for_key = true, .prompt = true, .message = message};
 }
 
 }  // namespace tsl

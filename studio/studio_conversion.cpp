@@ -57,6 +57,27 @@ std::string error_line(const std::string& messages) {
     return found;
 }
 
+// What the image library said while it read the picture (a file cut
+// short, say), from its "*** FORMAT Format\nmessage ***" blocks in the
+// messages: "JPEG: Premature end of JPEG file"; "" when it said nothing.
+std::string library_warnings(const std::string& messages) {
+    std::string warnings;
+    for (size_t start = messages.find("*** "); start != std::string::npos; start = messages.find("*** ", start)) {
+        const size_t end = messages.find(" ***", start + 4);
+        if (end == std::string::npos) break;
+        std::string text = messages.substr(start + 4, end - start - 4);
+        const size_t format_end = text.find(" Format\n");
+        if (format_end != std::string::npos) text = text.substr(0, format_end) + ": " + text.substr(format_end + 8);
+        for (char& c : text) {
+            if (c == '\n') c = ' ';
+        }
+        if (!warnings.empty()) warnings += "; ";
+        warnings += text;
+        start = end + 4;
+    }
+    return warnings;
+}
+
 bool is_card(const std::string& card) { return card == "_test0" || card == "_test1" || card == "_test2"; }
 
 // Width and height from the file's header, where the library can read them alone.
@@ -260,8 +281,10 @@ Reply Studio::convert(const ConversionRequest& request) {
         argv_text.push_back(source);
         std::vector<const char*> argv;
         for (const std::string& text : argv_text) argv.push_back(text.c_str());
-        if (parse_arguments(static_cast<int>(argv.size()), argv.data(), settings, log)) {
-            return error_reply(400, error_line(log.messages));
+        if (const ParseOutcome stop = parse_arguments(static_cast<int>(argv.size()), argv.data(), settings, log)) {
+            std::string message = stop->message.empty() ? error_line(log.messages) : stop->message;
+            while (!message.empty() && message.back() == '\n') message.pop_back();
+            return error_reply(400, message);
         }
     }
     if (settings.tasks.size() != 1) return error_reply(400, "one picture at a time");
@@ -320,6 +343,7 @@ Reply Studio::convert(const ConversionRequest& request) {
                   {"fields", picture->field_count},
                   {"timeline", timeline_of(*picture, setup)},
                   {"figures", figures},
+                  {"warning", library_warnings(log.messages)},
                   {"picture", picture_id},
                   {"sequence", request.sequence}},
                  std::move(parts)};

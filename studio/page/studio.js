@@ -259,7 +259,8 @@ async function convert() {
     showFailure(reply.error);
     return;
   }
-  showMessage('');
+  // a picture the image library read only in part converts, with its word on it
+  showMessage(reply.warning ? 'the picture may be damaged: ' + reply.warning : '');
   page.result = await loadResult(reply);
   if (sequence !== page.sequence) return;
   showResult();

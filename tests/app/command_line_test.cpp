@@ -319,13 +319,14 @@ struct FatalCase {
 
 class FatalInputError : public testing::TestWithParam<FatalCase> {};
 
-TEST_P(FatalInputError, GoesToErrorStreamAndWaitsForKey) {
+TEST_P(FatalInputError, StopsWithItsMessageAndAKeyWait) {
     ConversionSettings s;
     const Parsed p = parse(s, GetParam().args);
     ASSERT_TRUE(p.stop);
     EXPECT_EQ(p.stop->status, 1);
     EXPECT_TRUE(p.stop->wait_for_key);
-    EXPECT_EQ(p.err, GetParam().message);
+    EXPECT_EQ(p.stop->message, GetParam().message);
+    EXPECT_EQ(p.err, "") << "the program prints it, not the parse";
     EXPECT_TRUE(p.stop->prompt);
 }
 

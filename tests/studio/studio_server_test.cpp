@@ -243,6 +243,8 @@ const BadRequest bad_requests[] = {
                                                                        {"settings", "{}", "", ""}});
      },
      422, "error - unknown source image file extension!"},
+    {"settings_that_cannot_go_together", [](httplib::Client& c) { return card_with(c, R"({"-fm": "1"})"); }, 400,
+     "error - 'shared bitmap' field mode requires fields==1 for colour reduction"},
     {"unknown_option", [](httplib::Client& c) { return card_with(c, R"({"-o": "x.TSL"})"); }, 400,
      "the page may not give the option -o"},
     {"file_naming_option", [](httplib::Client& c) { return card_with(c, R"({"-pct": "/etc/passwd"})"); }, 400,
@@ -428,6 +430,20 @@ TEST_F(StudioServerTest, APictureSentOnceConvertsByItsId) {
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->status, 410);
     EXPECT_EQ(json_of(gone)["error"], "the studio no longer keeps the picture: send it again");
+}
+
+// A JPEG cut short reads in part: it converts, and the reply says what the
+// image library said of it.
+TEST_F(StudioServerTest, APictureReadInPartConvertsWithAWarning) {
+    std::vector<uint8_t> picture = read_bytes(data_file("coffee.jpg"));
+    picture.resize(picture.size() / 2);
+    const auto converted = convert({{"picture", std::string(picture.begin(), picture.end()), "cut.jpg", "image/jpeg"},
+                                    {"settings", R"({"-m": "0"})", "", ""}});
+    ASSERT_TRUE(converted);
+    ASSERT_EQ(converted->status, 200) << converted->body.substr(0, 200);
+    EXPECT_EQ(parts_of(converted).json["warning"], "JPEG: Premature end of JPEG file");
+    const auto whole = convert({{"card", "_test1", "", ""}, {"settings", R"({"-m": "0"})", "", ""}});
+    EXPECT_EQ(parts_of(whole).json["warning"], "");
 }
 
 TEST(StudioNames, AreQuotedForTheShellAndShortenedForTheDisk) {

@@ -179,7 +179,7 @@ TEST_P(BadUserTable, StopsWithItsMessageAndAKeyWait) {
     ASSERT_TRUE(run.stop);
     EXPECT_TRUE(run.stop->wait_for_key);
     EXPECT_EQ(run.stop->status, 1);
-    EXPECT_EQ(run.err, GetParam().message);
+    EXPECT_EQ(run.stop->message, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +207,7 @@ TEST_F(UserTables, TooManyRowsOrEntriesAreRefused) {
     s_.quiet = true;
     TableRun run = read_tables(rows(321, "0,0"), "");
     ASSERT_TRUE(run.stop);
-    EXPECT_EQ(run.err, "error - invalid number of rows in PCT file!\n");
+    EXPECT_EQ(run.stop->message, "error - invalid number of rows in PCT file!\n");
 
     ConversionSettings fresh;
     fresh.quiet = true;
@@ -217,7 +217,7 @@ TEST_F(UserTables, TooManyRowsOrEntriesAreRefused) {
     ConsoleLog log;
     const ParseOutcome stop = read_dpt(fresh, log);
     ASSERT_TRUE(stop);
-    EXPECT_EQ(console.err(), "error - invalid number of entries in DPT file!\n");
+    EXPECT_EQ(stop->message, "error - invalid number of entries in DPT file!\n");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, copyFileSync, rmSync} from 'node:fs';
+import {mkdtempSync, readFileSync, copyFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {chromium} from 'playwright-core';
@@ -284,8 +284,34 @@ test('a rectangle dragged over the picture becomes its crop', async () => {
   const command = await waitForCommand(page, (text) => text.includes('--crop'));
   const [width, height, x, y] = command.match(/--crop (\d+)x(\d+)\+(\d+)\+(\d+)/).slice(1).map(Number);
   for (const [got, wanted] of [[width, 300], [height, 200], [x, 100], [y, 50]]) assert.ok(Math.abs(got - wanted) <= 2, command);
+  // the crop belongs to its picture: the next picture converts whole
+  await openPicture(page, path.join(data, 'chelsea.tga'));
+  await waitForCommand(page, (text) => text === 'tsl5 chelsea.tga');
   await page.context().close();
 });
+
+test('a failure says why and takes away the picture, command line and downloads of the last good settings',
+  async () => {
+    const page = await newPage('#card=_test1');
+    await waitForCommand(page, (text) => text === 'tsl5 _test1');
+    await page.selectOption('[data-option="-fm"]', '1');
+    await page.waitForFunction(() => document.getElementById('message').textContent ===
+      "error - 'shared bitmap' field mode requires fields==1 for colour reduction");
+    assert.equal(await page.textContent('#command'), '');
+    assert.equal(await page.isDisabled('#download-tsl'), true);
+    assert.ok((await canvasPixels(page)).every((value) => value === 0), 'the old picture is gone');
+    await page.selectOption('[data-option="-f"]', '1');
+    await waitForCommand(page, (text) => text === 'tsl5 -f 1 -fm 1 _test1');
+    assert.equal(await page.isDisabled('#download-tsl'), false);
+    assert.equal(await page.isHidden('#message'), true);
+    // a JPEG cut short converts, with a word on it
+    const cut = path.join(folder, 'cut.jpg');
+    writeFileSync(cut, readFileSync(path.join(data, 'coffee.jpg')).subarray(0, 30000));
+    await openPicture(page, cut);
+    await waitForCommand(page, (text) => text.endsWith(' cut.jpg'));
+    assert.equal(await page.textContent('#message'), 'the picture may be damaged: JPEG: Premature end of JPEG file');
+    await page.context().close();
+  });
 
 test('A/B split shows A left of the slider and B right of it', async () => {
   const page = await newPage('#card=_test1');
