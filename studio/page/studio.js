@@ -38,11 +38,20 @@ async function loadOptions() {
   allSettings = settingGroups.flatMap((group) => group.settings);
 }
 
+// A preset sets the quality alone (the method) and leaves every other setting as it is.
 const presets = {
-  best: {'-m': '7'},
-  specified: {},
-  fast: {'-m': '0'},
+  best: {values: {'-m': '7'}, says: 'best: method 7, which searches pixels and palettes for the eye (slowest)'},
+  specified: {values: {'-m': null}, says: 'as specified: tsl5\'s own method'},
+  fast: {values: {'-m': '0'}, says: 'fast: method 0, the quickest'},
 };
+
+function applyPreset(preset) {
+  for (const [option, value] of Object.entries(preset.values)) {
+    const setting = allSettings.find((each) => each.option === option);
+    document.querySelector(`[data-option="${option}"]`).value = value ?? setting.value;
+  }
+  page.notice = `preset ${preset.says}; the other settings are kept`;  // shown with the preset's result
+}
 
 const page = {
   token: Math.random().toString(36).slice(2) + Date.now().toString(36),
@@ -56,6 +65,7 @@ const page = {
   controller: null,
   timer: null,
   alternate: null,
+  notice: '',           // a word to show with the next result
 };
 
 const $ = (id) => document.getElementById(id);
@@ -260,7 +270,8 @@ async function convert() {
     return;
   }
   // a picture the image library read only in part converts, with its word on it
-  showMessage(reply.warning ? 'the picture may be damaged: ' + reply.warning : '');
+  showMessage(reply.warning ? 'the picture may be damaged: ' + reply.warning : page.notice);
+  page.notice = '';
   page.result = await loadResult(reply);
   if (sequence !== page.sequence) return;
   showResult();
@@ -402,8 +413,7 @@ function drawSplit(view) {
 }
 
 function drawViews() {
-  clearInterval(page.alternate);
-  page.alternate = null;
+  page.alternate = null;  // the alternating view, if on, stops at its next frame
   const split = page.pinned && $('split').checked;
   $('pinned-scroller').hidden = !page.pinned || split;
   const drawBoth = (view) => {
@@ -415,13 +425,37 @@ function drawViews() {
     drawBoth(page.view);
     return;
   }
-  // the machine shows field 0 and field 1 on alternate frames, 50 a second
-  let field = 0;
-  drawBoth('field0');
-  page.alternate = setInterval(() => {
-    field = 1 - field;
-    drawBoth('field' + field);
-  }, 20);
+  // The machine shows field 0 and field 1 on alternate frames, 50 a second:
+  // here each field is drawn for the display's frames that fall in its 20 ms,
+  // even only on a display whose rate is a multiple of 50.
+  let shown = -1;
+  const started = performance.now();
+  const intervals = [];
+  let last = null;
+  const frame = (now) => {
+    if (page.alternate !== frame) return;
+    const field = Math.floor((now - started) / 20) % 2;
+    if (field !== shown) drawBoth('field' + field);
+    shown = field;
+    if (last !== null && intervals.length < 60) {
+      intervals.push(now - last);
+      if (intervals.length === 60) tellDisplayRate(intervals);
+    }
+    last = now;
+    requestAnimationFrame(frame);
+  };
+  page.alternate = frame;
+  requestAnimationFrame(frame);
+}
+
+// The display's rate from its frame intervals: a rate that is not a multiple
+// of 50 shows the two fields for unequal times.
+function tellDisplayRate(intervals) {
+  const sorted = [...intervals].sort((a, b) => a - b);
+  const rate = 1000 / sorted[Math.floor(sorted.length / 2)];
+  const multiple = Math.round(rate / 50) * 50;
+  $('rate-note').textContent = multiple > 0 && Math.abs(rate - multiple) < 2 ? '' :
+    `this display runs at ${Math.round(rate)} Hz, not a multiple of 50: the fields alternate unevenly here`;
 }
 
 const figureNames = [
@@ -591,7 +625,7 @@ function takeResultEvents() {
   });
   for (const button of document.querySelectorAll('[data-preset]')) {
     button.addEventListener('click', () => {
-      applySettings(presets[button.dataset.preset]);
+      applyPreset(presets[button.dataset.preset]);
       settingsChanged();
     });
   }

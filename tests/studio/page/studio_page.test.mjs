@@ -290,6 +290,41 @@ test('a rectangle dragged over the picture becomes its crop', async () => {
   await page.context().close();
 });
 
+test('a preset sets the quality alone, says so, and keeps the other settings', async () => {
+  const page = await newPage('#card=_test1');
+  await waitForCommand(page, (text) => text === 'tsl5 _test1');
+  await page.selectOption('[data-option="-cd"]', 'st');
+  await waitForCommand(page, (text) => text === 'tsl5 -cd st _test1');
+  await page.click('[data-preset="fast"]');
+  await waitForCommand(page, (text) => text.includes('-m 0') && text.includes('-cd st'));
+  assert.equal(await page.textContent('#message'), 'preset fast: method 0, the quickest; the other settings are kept');
+  await page.click('[data-preset="specified"]');
+  await waitForCommand(page, (text) => text === 'tsl5 -cd st _test1');
+  await page.context().close();
+});
+
+// The 50 Hz view draws each field for the display's frames within its 20 ms
+// and says when the display's rate is not a multiple of 50 (headless
+// Chromium draws 60 frames a second).
+test('the fields at 50 Hz follow the display\'s frames and tell of an uneven rate', async () => {
+  const page = await newPage('#card=_test2');
+  await waitForCommand(page, (text) => text === 'tsl5 _test2');
+  await page.click('[data-view="alternate"]');
+  const distinct = await page.evaluate(async () => {
+    const seen = new Set();
+    for (let frame = 0; frame < 30; ++frame) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      const canvas = document.getElementById('canvas');
+      seen.add(canvas.toDataURL());
+    }
+    return seen.size;
+  });
+  assert.equal(distinct, 2, 'field 0 and field 1 in turn');
+  await page.waitForFunction(() => document.getElementById('rate-note').textContent !== '');
+  assert.match(await page.textContent('#rate-note'), /^this display runs at \d+ Hz, not a multiple of 50/);
+  await page.context().close();
+});
+
 test('a failure says why and takes away the picture, command line and downloads of the last good settings',
   async () => {
     const page = await newPage('#card=_test1');
