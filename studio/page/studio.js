@@ -165,6 +165,7 @@ function openPicture(blob, name) {
 }
 
 function takePictureEvents() {
+  $('open').addEventListener('click', () => $('file').click());
   $('file').addEventListener('change', (event) => {
     const file = event.target.files[0];
     if (file) openPicture(file, file.name);
@@ -610,6 +611,36 @@ async function downloadRom() {
   download(await response.blob(), page.result.file_name.replace(/\.TSL$/, '.img'));
 }
 
+// Shortcuts, for keys typed outside the settings' own fields.
+const shortcuts = {
+  o: () => $('file').click(),
+  a: () => $('pin').click(),
+  s: () => { if (!$('split-control').hidden) $('split').click(); },
+  '+': () => zoomBy(1),
+  '=': () => zoomBy(1),
+  '-': () => zoomBy(-1),
+  f: () => document.querySelector('[data-view="alternate"]').click(),
+  e: () => document.querySelector('[data-view="eye"]').click(),
+};
+
+function zoomBy(step) {
+  const zoom = $('zoom');
+  zoom.value = String(Math.min(Number(zoom.max), Math.max(Number(zoom.min), Number(zoom.value) + step)));
+  zoom.dispatchEvent(new Event('input'));
+}
+
+function takeKeys() {
+  document.addEventListener('keydown', (event) => {
+    const typing = event.target.closest('input, select, textarea') && event.target.type !== 'checkbox' &&
+      event.target.type !== 'range';
+    if (typing || event.ctrlKey || event.metaKey || event.altKey) return;
+    const action = shortcuts[event.key.toLowerCase()];
+    if (!action) return;
+    event.preventDefault();
+    action();
+  });
+}
+
 function takeResultEvents() {
   for (const button of document.querySelectorAll('[data-view]')) {
     button.addEventListener('click', () => {
@@ -650,4 +681,5 @@ const settingsBuilt = loadOptions().then(() => {
 });
 takePictureEvents();
 takeResultEvents();
+takeKeys();
 settingsBuilt.then(() => { if (page.card) convert(); });

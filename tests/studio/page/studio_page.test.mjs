@@ -51,6 +51,10 @@ async function waitForCommand(page, check) {
   return page.textContent('#command');
 }
 
+async function settingsShown(page) {
+  await page.waitForSelector('[data-option="-m"]');
+}
+
 async function openPicture(page, file) {
   await page.setInputFiles('#file', file);
 }
@@ -322,6 +326,34 @@ test('the fields at 50 Hz follow the display\'s frames and tell of an uneven rat
   assert.equal(distinct, 2, 'field 0 and field 1 in turn');
   await page.waitForFunction(() => document.getElementById('rate-note').textContent !== '');
   assert.match(await page.textContent('#rate-note'), /^this display runs at \d+ Hz, not a multiple of 50/);
+  await page.context().close();
+});
+
+test('the keyboard reaches every control, opens a picture and works the view', async () => {
+  const page = await newPage();
+  await settingsShown(page);
+  const reached = new Set();
+  for (let press = 0; press < 200; ++press) {
+    await page.keyboard.press('Tab');
+    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.dataset.option || ''));
+  }
+  const controls = await page.$$eval('[data-option]', (all) => all.map((control) => control.dataset.option));
+  for (const needed of ['open', 'card', 'auto', 'convert', 'zoom', 'pin', ...controls]) {
+    assert.ok(reached.has(needed) || reached.has('setting' + needed.replace(/-/g, '_')), needed);
+  }
+  await page.focus('#open');
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+  await chooser.setFiles(path.join(data, 'chelsea.tga'));
+  await waitForCommand(page, (text) => text === 'tsl5 chelsea.tga');
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('a');
+  assert.equal(await page.isVisible('#pinned-caption'), true, 'A pins the result');
+  await page.keyboard.press('+');
+  assert.equal(await page.textContent('#zoom-text'), '3x');
+  await page.keyboard.press('f');
+  assert.equal(await page.getAttribute('[data-view="alternate"]', 'class'), 'chosen');
+  await page.keyboard.press('e');
+  assert.equal(await page.getAttribute('[data-view="eye"]', 'class'), 'chosen');
   await page.context().close();
 });
 
