@@ -152,14 +152,40 @@ function settingsChanged() {
 
 // ---- pictures in ----
 
-function openPicture(blob, name) {
+// ---- the picture kept in the browser (IndexedDB), for a reload ----
+
+function pictureStore(mode, work) {
+  return new Promise((resolve) => {
+    const opening = indexedDB.open('tslstudio', 1);
+    opening.onupgradeneeded = () => opening.result.createObjectStore('pictures');
+    opening.onerror = () => resolve(null);
+    opening.onsuccess = () => {
+      const transaction = opening.result.transaction('pictures', mode);
+      const request = work(transaction.objectStore('pictures'));
+      transaction.oncomplete = () => resolve(request.result ?? null);
+      transaction.onerror = () => resolve(null);
+    };
+  });
+}
+
+function keepPicture(picture) {
+  return pictureStore('readwrite', (store) => store.put({blob: picture.blob, name: picture.name}, 'current'));
+}
+
+function keptPicture() {
+  return pictureStore('readonly', (store) => store.get('current'));
+}
+
+// `restored`: the picture kept from before a reload, with its settings (its crop too).
+function openPicture(blob, name, restored = false) {
   page.picture = {blob, name: name || 'picture.png', id: null};
   // a crop belongs to the picture it was drawn on
   const crop = document.querySelector('[data-option="--crop"]');
-  if (crop) crop.value = '';
+  if (crop && !restored) crop.value = '';
   page.card = '';
   $('card').value = '';
   $('picture-name').textContent = page.picture.name;
+  if (!restored) keepPicture(page.picture);
   saveAddress();
   convert();
 }
@@ -682,4 +708,12 @@ const settingsBuilt = loadOptions().then(() => {
 takePictureEvents();
 takeResultEvents();
 takeKeys();
-settingsBuilt.then(() => { if (page.card) convert(); });
+// After a reload: the test card of the address, else the picture last opened.
+settingsBuilt.then(async () => {
+  if (page.card) {
+    convert();
+    return;
+  }
+  const kept = await keptPicture();
+  if (kept && !page.picture && !page.card) openPicture(kept.blob, kept.name, true);
+});

@@ -228,6 +228,18 @@ test('a reload restores the settings and the test card', async () => {
   await page.context().close();
 });
 
+test('a reload brings back the picture last opened, with its settings', async () => {
+  const page = await newPage();
+  await openPicture(page, path.join(data, 'chelsea.tga'));
+  await waitForCommand(page, (text) => text === 'tsl5 chelsea.tga');
+  await page.selectOption('[data-option="-cd"]', 'st');
+  await waitForCommand(page, (text) => text === 'tsl5 -cd st chelsea.tga');
+  await page.reload();
+  await waitForCommand(page, (text) => text === 'tsl5 -cd st chelsea.tga');
+  assert.equal(await page.textContent('#picture-name'), 'chelsea.tga');
+  await page.context().close();
+});
+
 test('A/B shows both figure sets', async () => {
   const page = await newPage('#card=_test2');
   await waitForCommand(page, (text) => text === 'tsl5 _test2');
