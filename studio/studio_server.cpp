@@ -21,6 +21,7 @@
 #include "base/text_numbers.h"
 #include "studio/embedded_files.h"
 #include "studio/studio_conversion.h"
+#include "studio/studio_disk.h"
 
 namespace tsl::studio {
 
@@ -310,6 +311,30 @@ void StudioServer::Parts::add_routes() {
     page_call("/api/figures", [this](const std::string& page, uint64_t sequence) { return studio.figures(page, sequence); });
     page_call("/api/progress",
               [this](const std::string& page, uint64_t sequence) { return studio.progress(page, sequence); });
+    // The tray's pictures on a disk that boots into their slideshow, as tsldisk writes it.
+    http.Post("/api/disk", [](const httplib::Request& request, httplib::Response& response) {
+        if (!request.is_multipart_form_data()) {
+            send_json(response, error_reply(400, "a disk request is a multipart form"));
+            return;
+        }
+        std::vector<DiskPicture> pictures;
+        const auto [first, end] = request.files.equal_range("picture");
+        for (auto at = first; at != end; ++at) {
+            pictures.push_back({at->second.filename, std::vector<uint8_t>(at->second.content.begin(),
+                                                                          at->second.content.end())});
+        }
+        int seconds = 0;
+        if (request.has_file("seconds")) {
+            const std::string text = request.get_file_value("seconds").content;
+            if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(text) > 3600) {
+                send_json(response, error_reply(400, "the seconds are a number from 0 to 3600"));
+                return;
+            }
+            seconds = std::stoi(text);
+        }
+        send_reply(response, disk_of(pictures, seconds));
+    });
     http.Post("/api/rom", [this](const httplib::Request& request, httplib::Response& response) {
         std::vector<uint8_t> image;
         const Reply reply = studio.rom_image(std::vector<uint8_t>(request.body.begin(), request.body.end()), image);

@@ -11,11 +11,10 @@
 #include "base/file_identity.h"
 #include "base/file_names.h"
 #include "base/file_replace.h"
-#include "player/rom_image.h"
 #include "player/tslshow_memory.h"
-#include "player/tslshow_program.h"
 #include "tsldisk/floppy_image.h"
 #include "tsldisk/short_names.h"
+#include "tsldisk/slideshow_disk.h"
 
 namespace tsl {
 
@@ -116,18 +115,6 @@ int parse_disk_options(int argc, const char* const* argv, DiskSettings& settings
     return -1;
 }
 
-// SLIDES.INF: the pictures in the order given, one a line, each with its
-// time when there is one.
-std::vector<uint8_t> slides_text(const std::vector<DiskName>& names, int seconds) {
-    std::string text;
-    for (const DiskName& name : names) {
-        text += name.short_name;
-        if (seconds > 0) text.append(" ").append(std::to_string(seconds));
-        text += "\r\n";
-    }
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 // What the disk's longest picture file needs free on the machine, said in
 // advance: a warning when a 512 KB machine has less (TSLSHOW skips it
 // there), else a line of the summary.
@@ -160,23 +147,20 @@ int run_disk_tool(int argc, const char* const* argv) {
             return 1;
         }
     }
+    // The names first, then each file read and checked in turn.
     std::vector<DiskName> names;
     for (const std::string& input : settings.inputs) names.push_back({input, "", false});
     std::string error;
     if (!assign_short_names(names, error)) return refuse(error);
-
-    FloppyContents contents;
-    contents.auto_folder.push_back(
-        {"TSLSHOW.PRG", std::vector<uint8_t>(tslshow_program_bytes, tslshow_program_bytes + tslshow_program_size)});
-    for (const DiskName& name : names) {
-        std::vector<uint8_t> bytes;
-        if (!read_whole_file(name.path, bytes)) return refuse(name.path + ": cannot read the file");
-        if (const auto reason = rom_refusal(bytes)) return refuse(name.path + ": TSLSHOW cannot show it: " + *reason);
-        contents.root.push_back({name.short_name, std::move(bytes)});
+    std::vector<DiskPicture> pictures;
+    for (const std::string& input : settings.inputs) {
+        DiskPicture picture{input, {}};
+        if (!read_whole_file(input, picture.bytes)) return refuse(input + ": cannot read the file");
+        if (const auto refusal = disk_picture_refusal(picture)) return refuse(*refusal);
+        pictures.push_back(std::move(picture));
     }
-    contents.root.push_back({"SLIDES.INF", slides_text(names, settings.seconds)});
-
-    const auto image = build_floppy_image(settings.geometry, contents, error);
+    FloppyContents contents;
+    const auto image = slideshow_disk(pictures, settings.seconds, settings.geometry, names, contents, error);
     if (!image) return refuse(error);
     std::string reason;
     if (!replace_file(settings.output, image->data(), image->size(), reason)) {

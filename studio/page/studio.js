@@ -66,6 +66,7 @@ const page = {
   timer: null,
   alternate: null,
   notice: '',           // a word to show with the next result
+  tray: [],             // picture files kept for a disk: {name, blob}
 };
 
 const $ = (id) => document.getElementById(id);
@@ -312,7 +313,7 @@ function showFailure(text) {
   showMessage(text);
   page.result = null;
   $('command').textContent = '';
-  for (const id of ['download-tsl', 'download-png', 'download-rom']) $(id).disabled = true;
+  for (const id of ['download-tsl', 'download-png', 'download-rom', 'add-to-tray']) $(id).disabled = true;
   const canvas = $('canvas');
   canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
   showFigures();
@@ -513,7 +514,7 @@ function formatFigure(value, digits) {
 function showResult() {
   const result = page.result;
   $('command').textContent = result.command;
-  for (const id of ['download-tsl', 'download-png', 'download-rom']) $(id).disabled = false;
+  for (const id of ['download-tsl', 'download-png', 'download-rom', 'add-to-tray']) $(id).disabled = false;
   drawViews();
   showFigures();
 }
@@ -610,6 +611,47 @@ async function startCrop() {
   document.onkeydown = (event) => { if (event.key === 'Escape') $('cropper').hidden = true; };
 }
 
+// ---- the disk tray ----
+
+function showTray() {
+  const list = $('tray-list');
+  list.innerHTML = '';
+  if (!page.tray.length) list.textContent = 'the tray is empty';
+  page.tray.forEach((picture, index) => {
+    const item = document.createElement('span');
+    item.className = 'tray-item';
+    item.textContent = picture.name;
+    const remove = document.createElement('button');
+    remove.textContent = '×';
+    remove.title = 'take ' + picture.name + ' out of the tray';
+    remove.addEventListener('click', () => {
+      page.tray.splice(index, 1);
+      showTray();
+    });
+    item.append(remove);
+    list.append(item);
+  });
+  $('download-disk').disabled = !page.tray.length;
+}
+
+function addToTray() {
+  if (!page.result) return;
+  page.tray.push({name: page.result.file_name, blob: page.result.parts.file});
+  showTray();
+}
+
+async function downloadDisk() {
+  const form = new FormData();
+  for (const picture of page.tray) form.append('picture', picture.blob, picture.name);
+  form.append('seconds', String(Number($('tray-seconds').value) || 0));
+  const reply = await readReply(await api('/api/disk', {method: 'POST', body: form}));
+  if (reply.error) {
+    showMessage(reply.error);
+    return;
+  }
+  download(reply.parts.disk, 'slides.st');
+}
+
 // ---- A/B, downloads, the rest ----
 
 function pin() {
@@ -698,6 +740,8 @@ function takeResultEvents() {
   $('download-png').addEventListener('click', () =>
     download(page.result.parts.eye, page.result.file_name.replace(/\.TSL$/, '.png')));
   $('download-rom').addEventListener('click', downloadRom);
+  $('add-to-tray').addEventListener('click', addToTray);
+  $('download-disk').addEventListener('click', downloadDisk);
 }
 
 // The page takes pictures at once; the settings follow the option table.

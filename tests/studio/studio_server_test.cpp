@@ -243,6 +243,20 @@ const BadRequest bad_requests[] = {
                                                                        {"settings", "{}", "", ""}});
      },
      422, "error - unknown source image file extension!"},
+    {"disk_without_pictures",
+     [](httplib::Client& c) { return c.Post("/api/disk", httplib::MultipartFormDataItems{{"seconds", "5", "", ""}}); },
+     400, "no pictures for the disk"},
+    {"disk_of_a_file_tslshow_cannot_show",
+     [](httplib::Client& c) {
+         return c.Post("/api/disk", httplib::MultipartFormDataItems{{"picture", "not a picture", "notes.TSL", ""}});
+     },
+     422, "notes.TSL: TSLSHOW cannot show it: "},
+    {"disk_seconds_out_of_range",
+     [](httplib::Client& c) {
+         return c.Post("/api/disk", httplib::MultipartFormDataItems{{"picture", "x", "a.TSL", ""},
+                                                                    {"seconds", "3601", "", ""}});
+     },
+     400, "the seconds are a number from 0 to 3600"},
     {"settings_that_cannot_go_together", [](httplib::Client& c) { return card_with(c, R"({"-fm": "1"})"); }, 400,
      "error - 'shared bitmap' field mode requires fields==1 for colour reduction"},
     {"unknown_option", [](httplib::Client& c) { return card_with(c, R"({"-o": "x.TSL"})"); }, 400,

@@ -369,6 +369,28 @@ test('the keyboard reaches every control, opens a picture and works the view', a
   await page.context().close();
 });
 
+// Two converted pictures in the tray make a disk: the same bytes tsldisk
+// writes for the files the page downloads, as mtools reads it.
+test('the tray\'s pictures download as a disk that boots into their slideshow', async () => {
+  const page = await newPage('#card=_test1');
+  await waitForCommand(page, (text) => text === 'tsl5 _test1');
+  await page.click('#add-to-tray');
+  const first = await download(page, '#download-tsl');
+  await page.selectOption('#card', '_test2');
+  await waitForCommand(page, (text) => text === 'tsl5 _test2');
+  await page.click('#add-to-tray');
+  const second = await download(page, '#download-tsl');
+  assert.equal(await page.textContent('#tray-list'), '_test1.TSL×_test2.TSL×');
+  await page.fill('#tray-seconds', '5');
+  const disk = await download(page, '#download-disk');
+  assert.equal(path.basename(disk), 'slides.st');
+  execFileSync(process.env.TSLDISK, ['-q', '--seconds', '5', '-o', 'expected.st', first, second], {cwd: folder});
+  assert.deepEqual(readFileSync(disk), readFileSync(path.join(folder, 'expected.st')));
+  const listing = execFileSync('mdir', ['-b', '-i', disk, '::/']).toString();
+  assert.equal(listing, '::/AUTO/\n::/_TEST1.TSL\n::/_TEST2.TSL\n::/SLIDES.INF\n');
+  await page.context().close();
+});
+
 test('a failure says why and takes away the picture, command line and downloads of the last good settings',
   async () => {
     const page = await newPage('#card=_test1');
