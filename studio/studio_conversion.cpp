@@ -269,7 +269,10 @@ Reply Studio::convert(const ConversionRequest& request) {
 
     // The settings exactly as tsl5 takes them from its command line.
     ConversionSettings settings;
-    RequestLog log([this, &request] { return superseded(request.page, request.sequence); },
+    const auto stopped = [this, &request] {
+        return superseded(request.page, request.sequence) || (request.client_gone && request.client_gone());
+    };
+    RequestLog log(stopped,
                      [this, &request](double fraction) {
                          if (request.page.empty()) return;
                          const std::lock_guard<std::mutex> hold(lock_);
@@ -297,14 +300,13 @@ Reply Studio::convert(const ConversionRequest& request) {
     ConversionResult converted{ConversionError::stopped, "superseded by a newer request", {}, {}, {}};
     // The studio's own limit, also for the formats whose header it could not read.
     settings.max_megapixels = static_cast<int32_t>(max_picture_pixels / 1000000);
-    if (!superseded(request.page, request.sequence)) {
-        converted = convert_picture(settings, log, source, output_name, FileDestination::in_memory);
-    }
+    if (!stopped()) converted = convert_picture(settings, log, source, output_name, FileDestination::in_memory);
     give_back_worker();
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     if (stopping_) return error_reply(503, "the studio is stopping");
     if (superseded(request.page, request.sequence)) return error_reply(409, "superseded by a newer request");
+    if (request.client_gone && request.client_gone()) return error_reply(499, "the page has gone");
     if (!converted.ok()) return error_reply(422, converted.message);
 
     const DisplaySetup setup{settings.layout.pct_table,

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -32,6 +33,9 @@ struct ConversionRequest {
     nlohmann::json settings = nlohmann::json::object();
     std::string page;        // the page's own token
     uint64_t sequence = 0;   // its requests count up
+    // True once the page that asked has gone (closed its connection): the
+    // conversion stops then. None: it never goes.
+    std::function<bool()> client_gone;
 };
 
 // Binary data a reply carries beside its JSON: a picture file, a PNG.

@@ -19,6 +19,7 @@
 
 #include "app/tsl5_options.h"
 #include "base/text_numbers.h"
+#include "studio/client_connection.h"
 #include "studio/embedded_files.h"
 #include "studio/studio_conversion.h"
 #include "studio/studio_disk.h"
@@ -280,6 +281,10 @@ void StudioServer::Parts::add_routes() {
             send_json(response, error_reply(400, error));
             return;
         }
+        // The page may go (closed, or its request given up): its conversion stops then.
+        auto connection = std::make_shared<ClientConnection>(http_request.remote_addr, http_request.remote_port,
+                                                             http_request.local_port);
+        request.client_gone = [connection] { return connection->gone(); };
         send_reply(response, studio.convert(request));
     });
     // A picture sent once, kept for the conversions that name its id.

@@ -25,6 +25,7 @@
 #include "app/tsl5_options.h"
 #include "base/allocation.h"
 #include "source/image_io.h"
+#include "studio/client_connection.h"
 #include "studio/studio_conversion.h"
 #include "studio/studio_request.h"
 #include "studio/studio_server.h"
@@ -661,6 +662,60 @@ TEST(StudioResults, AreKeptByAge) {
     for (size_t i = 0; i < studio::max_kept_results - 1; ++i) ASSERT_EQ(convert_for("page-" + std::to_string(i)), 200);
     EXPECT_EQ(studio.figures("zzz", 1).status, 404);
     EXPECT_EQ(studio.figures("aaa", 1).status, 200);
+}
+
+// A page that goes while its conversion runs stops it at the conversion's
+// next look: a slow method 5 ends with "the page has gone".
+TEST(StudioClients, AConversionStopsWhenItsPageHasGone) {
+    TempDir dir;
+    studio::Studio studio(dir.path(), 1);
+    studio::ConversionRequest request;
+    request.card = "_test2";
+    request.settings = nlohmann::json{{"-m", "5"}, {"-nnd", "16"}};
+    request.page = "leaving";
+    request.sequence = 1;
+    std::atomic<int> looks{0};
+    request.client_gone = [&looks] { return ++looks > 3; };  // gone a moment after it began
+    const studio::Reply reply = studio.convert(request);
+    EXPECT_EQ(reply.status, 499);
+    EXPECT_EQ(reply.body["error"], "the page has gone");
+    EXPECT_LT(looks, 100) << "it stopped at once, not at the end";
+}
+
+// The connection of a request, found by its addresses among the process's
+// sockets: open while the client is there, gone once it closes.
+TEST(StudioClients, AConnectionIsFoundByItsAddressesAndSeenToClose) {
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    sockaddr_in peer{};
+    length = sizeof peer;
+    const int served = ::accept(listening, reinterpret_cast<sockaddr*>(&peer), &length);
+    ASSERT_GE(served, 0);
+
+    studio::ClientConnection connection("127.0.0.1", ntohs(peer.sin_port), ntohs(address.sin_port));
+    EXPECT_TRUE(connection.found());
+    EXPECT_FALSE(connection.gone());
+    studio::ClientConnection nobody("127.0.0.1", 1, ntohs(address.sin_port));
+    EXPECT_FALSE(nobody.found());
+    EXPECT_FALSE(nobody.gone());
+
+    ::close(client);
+    bool gone = false;
+    for (int tries = 0; tries < 2000 && !gone; ++tries) {  // it looks at most every 20 ms
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gone = connection.gone();
+    }
+    EXPECT_TRUE(gone);
+    ::close(served);
+    ::close(listening);
 }
 
 // An upload that cannot be kept (here: its folder is gone) is refused with
