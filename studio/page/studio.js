@@ -11,9 +11,7 @@ let allSettings = [];
 function settingOf(option) {
   const setting = {option: option.name, label: option.label, help: option.help, value: option.default};
   if (option.choices) {
-    const numbered = option.kind !== 'word';
-    setting.choices = option.choices.filter((choice) => choice.studio)
-      .map((choice) => [choice.value, numbered ? `${choice.value}: ${choice.label}` : choice.label]);
+    setting.choices = option.choices.filter((choice) => choice.studio).map((choice) => [choice.value, choice.label]);
   } else if (option.kind === 'geometry' || option.kind === 'text') {
     setting.kind = 'text';
   } else {
@@ -62,6 +60,7 @@ const page = {
   pinned: null,         // the result kept for A/B
   view: 'eye',
   zoom: 2,
+  fitting: true,        // the zoom follows the room the picture has
   controller: null,
   timer: null,
   alternate: null,
@@ -73,11 +72,19 @@ const $ = (id) => document.getElementById(id);
 
 // ---- settings and the page address ----
 
+// The groups a hobbyist needs are open; the others are folded away.
+const expertGroups = ['Dither and error feedback', 'Advanced'];
+
 function buildSettings() {
   const groups = $('groups');
   for (const group of settingGroups) {
     const fieldset = document.createElement('fieldset');
     fieldset.innerHTML = `<legend>${group.title}</legend>`;
+    let holder = groups;
+    if (expertGroups.includes(group.title)) {
+      holder = $('expert-groups');
+      fieldset.classList.add('expert');
+    }
     for (const setting of group.settings) {
       const row = document.createElement('div');
       row.className = 'setting';
@@ -103,12 +110,29 @@ function buildSettings() {
       reset.className = 'reset';
       reset.title = 'back to ' + (setting.value || 'none');
       reset.textContent = '↺';
-      reset.addEventListener('click', () => { control.value = setting.value; settingsChanged(); });
+      reset.addEventListener('click', () => {
+        control.value = setting.value;
+        showSliderValues();
+        settingsChanged();
+      });
       control.addEventListener(setting.kind === 'range' || setting.kind === 'text' ? 'change' : 'input', settingsChanged);
       row.append(label, control, reset);
+      if (setting.kind === 'range') {
+        // a slider says its value
+        const shown = document.createElement('output');
+        shown.className = 'value';
+        shown.htmlFor = id;
+        shown.textContent = control.value;
+        control.addEventListener('input', () => { shown.textContent = control.value; });
+        label.append(' ', shown);
+      }
+      const help = document.createElement('div');
+      help.className = 'help';
+      help.textContent = setting.help;
+      row.append(help);
       fieldset.append(row);
     }
-    groups.append(fieldset);
+    holder.append(fieldset);
   }
 }
 
@@ -126,6 +150,11 @@ function applySettings(values) {
   for (const setting of allSettings) {
     document.querySelector(`[data-option="${setting.option}"]`).value = values[setting.option] ?? setting.value;
   }
+  showSliderValues();
+}
+
+function showSliderValues() {
+  for (const shown of document.querySelectorAll('output.value')) shown.textContent = $(shown.htmlFor.value).value;
 }
 
 function saveAddress() {
@@ -513,9 +542,11 @@ function formatFigure(value, digits) {
 
 function showResult() {
   const result = page.result;
+  $('split-at').max = String(result.width);
   $('command').textContent = result.command;
   for (const id of ['download-tsl', 'download-png', 'download-rom', 'add-to-tray']) $(id).disabled = false;
-  drawViews();
+  if (page.fitting) fitZoom();
+  else drawViews();
   showFigures();
 }
 
@@ -687,14 +718,63 @@ const shortcuts = {
   '+': () => zoomBy(1),
   '=': () => zoomBy(1),
   '-': () => zoomBy(-1),
+  '0': () => fitZoom(),
   f: () => document.querySelector('[data-view="alternate"]').click(),
   e: () => document.querySelector('[data-view="eye"]').click(),
 };
 
 function zoomBy(step) {
   const zoom = $('zoom');
-  zoom.value = String(Math.min(Number(zoom.max), Math.max(Number(zoom.min), Number(zoom.value) + step)));
+  const from = page.fitting ? Math.round(page.zoom) : Number(zoom.value);
+  zoom.value = String(Math.min(Number(zoom.max), Math.max(Number(zoom.min), from + step)));
   zoom.dispatchEvent(new Event('input'));
+}
+
+// "fit": the largest zoom (in quarter steps, at least 1) at which the
+// picture fills the room beside the settings without scrolling; it follows
+// the window's size until a zoom is chosen.
+function fitZoom() {
+  page.fitting = true;
+  const result = page.result;
+  if (!result) return;
+  const scroller = $('canvas').parentElement;
+  const sideBySide = page.pinned && !$('split').checked;
+  const width = $('pictures').clientWidth / (sideBySide ? 2 : 1) - 8;
+  const height = window.innerHeight - scroller.getBoundingClientRect().top - 12;
+  const fit = Math.min(width / result.width, height / result.height);
+  page.zoom = Math.max(1, Math.floor(fit * 4) / 4);
+  $('zoom-text').textContent = `fit (${page.zoom}x)`;
+  drawViews();
+}
+
+// The split line follows the pointer dragged over the picture.
+function takeSplitDrags() {
+  const canvas = $('canvas');
+  const moveSplit = (event) => {
+    if (!page.pinned || !$('split').checked || !page.result) return;
+    $('split-at').value = String(Math.round(event.offsetX / page.zoom));
+    drawViews();
+  };
+  canvas.addEventListener('pointerdown', (event) => {
+    if (!page.pinned || !$('split').checked) return;
+    canvas.setPointerCapture(event.pointerId);
+    moveSplit(event);
+  });
+  canvas.addEventListener('pointermove', (event) => { if (event.buttons) moveSplit(event); });
+}
+
+// A and B side by side pan together.
+function takeSharedPan() {
+  const scrollers = [$('pinned-scroller'), $('canvas').parentElement];
+  for (const scroller of scrollers) {
+    scroller.addEventListener('scroll', () => {
+      for (const other of scrollers) {
+        if (other === scroller) continue;
+        if (other.scrollLeft !== scroller.scrollLeft) other.scrollLeft = scroller.scrollLeft;
+        if (other.scrollTop !== scroller.scrollTop) other.scrollTop = scroller.scrollTop;
+      }
+    });
+  }
 }
 
 function takeKeys() {
@@ -717,7 +797,16 @@ function takeResultEvents() {
       drawViews();
     });
   }
+  $('zoom-fit').addEventListener('click', fitZoom);
+  window.addEventListener('resize', () => { if (page.fitting) fitZoom(); });
+  $('canvas').addEventListener('wheel', (event) => {
+    event.preventDefault();
+    zoomBy(event.deltaY < 0 ? 1 : -1);
+  }, {passive: false});
+  takeSplitDrags();
+  takeSharedPan();
   $('zoom').addEventListener('input', () => {
+    page.fitting = false;
     page.zoom = Number($('zoom').value);
     $('zoom-text').textContent = page.zoom + 'x';
     drawViews();

@@ -188,6 +188,7 @@ test('the controls follow tsl5\'s option table, and the display mode converts as
 test('a slow conversion overtaken by a newer one never shows', async () => {
   const page = await newPage('#card=_test2');
   await waitForCommand(page, (text) => text === 'tsl5 _test2');
+  await page.click('#expert summary');  // the map depth is an expert's setting
   await page.fill('[data-option="-nnd"]', '16');
   await page.selectOption('[data-option="-m"]', '5');   // seconds to minutes
   await page.selectOption('[data-option="-m"]', '0');   // at once
@@ -259,7 +260,11 @@ test('A/B shows both figure sets', async () => {
 test('pointing at a line shows its palettes, and the error view the eye\'s error', async () => {
   const page = await newPage('#card=_test2');
   await waitForCommand(page, (text) => text === 'tsl5 _test2');
-  await page.hover('#canvas', {position: {x: 2 * 200 + 1, y: 2 * 100 + 1}});  // zoom 2: column 200, line 100
+  await page.$eval('#zoom', (zoom) => {  // zoom 2 (from the fit the page chose)
+    zoom.value = '2';
+    zoom.dispatchEvent(new Event('input'));
+  });
+  await page.hover('#canvas', {position: {x: 2 * 200 + 1, y: 2 * 100 + 1}});  // column 200, line 100
   await page.waitForSelector('#timeline .swatch');
   assert.equal(await page.textContent('#timeline div'), 'line 100, column 200');
   assert.equal(await page.locator('#timeline .swatch').count(), 2 * 3 * 16);  // two fields of three palettes
@@ -276,6 +281,7 @@ test('pointing at a line shows its palettes, and the error view the eye\'s error
 test('a slow conversion shows its progress and can be cancelled', async () => {
   const page = await newPage('#card=_test2');
   await waitForCommand(page, (text) => text === 'tsl5 _test2');
+  await page.click('#expert summary');  // the map depth is an expert's setting
   await page.fill('[data-option="-nnd"]', '16');
   await page.selectOption('[data-option="-m"]', '5');
   await page.waitForFunction(() => document.querySelector('#progress progress').value > 0);
@@ -344,6 +350,10 @@ test('the fields at 50 Hz follow the display\'s frames and tell of an uneven rat
 test('the keyboard reaches every control, opens a picture and works the view', async () => {
   const page = await newPage();
   await settingsShown(page);
+  // the expert settings open from the keyboard too
+  await page.focus('#expert summary');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute('#expert', 'open'), '');
   const reached = new Set();
   for (let press = 0; press < 200; ++press) {
     await page.keyboard.press('Tab');
@@ -360,8 +370,12 @@ test('the keyboard reaches every control, opens a picture and works the view', a
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('a');
   assert.equal(await page.isVisible('#pinned-caption'), true, 'A pins the result');
-  await page.keyboard.press('+');
-  assert.equal(await page.textContent('#zoom-text'), '3x');
+  for (let press = 0; press < 8; ++press) await page.keyboard.press('+');
+  assert.equal(await page.textContent('#zoom-text'), '8x');
+  await page.keyboard.press('-');
+  assert.equal(await page.textContent('#zoom-text'), '7x');
+  await page.keyboard.press('0');
+  assert.match(await page.textContent('#zoom-text'), /^fit \([\d.]+x\)$/);
   await page.keyboard.press('f');
   assert.equal(await page.getAttribute('[data-view="alternate"]', 'class'), 'chosen');
   await page.keyboard.press('e');
@@ -431,5 +445,21 @@ test('A/B split shows A left of the slider and B right of it', async () => {
   let differs = 0;  // A on the left: the STE ramp, not the ST one
   for (let x = 0; x < 99; ++x) if (at(split, x, 100) !== at(b, x, 100)) ++differs;
   assert.ok(differs > 10, `${differs} columns differ on the left`);
+  // the line is dragged on the picture itself, at any zoom
+  await page.$eval('#zoom', (zoom) => {
+    zoom.value = '3';
+    zoom.dispatchEvent(new Event('input'));
+  });
+  const box = await page.locator('#canvas').boundingBox();
+  await page.mouse.move(box.x + 3 * 100, box.y + 3 * 50);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 3 * 200 + 1, box.y + 3 * 60, {steps: 4});
+  await page.mouse.up();
+  assert.equal(await page.inputValue('#split-at'), '200');
+  const dragged = await canvasPixels(page);
+  let left = 0;
+  for (let x = 0; x < 199; ++x) if (at(dragged, x, 100) !== at(b, x, 100)) ++left;
+  assert.ok(left > differs, `A reaches column 200 now (${left} columns differ)`);
+  assert.equal(at(dragged, 250, 100), at(b, 250, 100));
   await page.context().close();
 });
