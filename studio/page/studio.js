@@ -473,6 +473,9 @@ function drawViews() {
   page.alternate = null;  // the alternating view, if on, stops at its next frame
   const split = page.pinned && $('split').checked;
   $('pinned-scroller').hidden = !page.pinned || split;
+  $('pinned-caption').hidden = !page.pinned || split;
+  $('current-caption').textContent = split ? 'A (pinned) left of the line, B (current) right of it: drag the line' :
+    'B (current)';
   const drawBoth = (view) => {
     if (page.result && split) drawSplit(view);
     else if (page.result) draw($('canvas'), page.result, view);
@@ -689,7 +692,8 @@ function pin() {
   if (!page.result) return;
   page.pinned = page.result;
   for (const id of ['pinned-scroller', 'pinned-caption', 'current-caption', 'split-control']) $(id).hidden = false;
-  drawViews();
+  if (page.fitting) fitZoom();  // side by side, each has half the room
+  else drawViews();
   showFigures();
 }
 
@@ -730,9 +734,10 @@ function zoomBy(step) {
   zoom.dispatchEvent(new Event('input'));
 }
 
-// "fit": the largest zoom (in quarter steps, at least 1) at which the
-// picture fills the room beside the settings without scrolling; it follows
-// the window's size until a zoom is chosen.
+// "fit": the largest whole zoom (at least 1) at which the picture fills the
+// room beside the settings without scrolling, so that every pixel of the
+// machine's is the same square; it follows the window's size until a zoom is
+// chosen.
 function fitZoom() {
   page.fitting = true;
   const result = page.result;
@@ -742,7 +747,7 @@ function fitZoom() {
   const width = $('pictures').clientWidth / (sideBySide ? 2 : 1) - 8;
   const height = window.innerHeight - scroller.getBoundingClientRect().top - 12;
   const fit = Math.min(width / result.width, height / result.height);
-  page.zoom = Math.max(1, Math.floor(fit * 4) / 4);
+  page.zoom = Math.max(1, Math.floor(fit));
   $('zoom-text').textContent = `fit (${page.zoom}x)`;
   drawViews();
 }
@@ -821,7 +826,7 @@ function takeResultEvents() {
   $('convert').addEventListener('click', convert);
   $('cancel').addEventListener('click', cancelConversion);
   $('pin').addEventListener('click', pin);
-  $('split').addEventListener('change', drawViews);
+  $('split').addEventListener('change', () => (page.fitting ? fitZoom() : drawViews()));
   $('split-at').addEventListener('input', drawViews);
   $('crop-start').addEventListener('click', startCrop);
   $('copy').addEventListener('click', () => navigator.clipboard?.writeText($('command').textContent));
