@@ -58,4 +58,14 @@ std::shared_ptr<const KeptPicture> KeptPictures::find(const std::string& id) {
     return nullptr;
 }
 
+void KeptPictures::drop(const std::string& id) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    for (auto at = pictures_.begin(); at != pictures_.end(); ++at) {
+        if (at->first != id) continue;
+        bytes_ -= at->second->bytes;
+        pictures_.erase(at);
+        return;
+    }
+}
+
 }  // namespace tsl::studio

@@ -42,6 +42,9 @@ public:
     // not kept (or no longer).
     std::shared_ptr<const KeptPicture> find(const std::string& id);
 
+    // Drops the picture kept as `id` (one the studio refuses after all).
+    void drop(const std::string& id);
+
 private:
     std::filesystem::path folder_;
     std::mutex lock_;

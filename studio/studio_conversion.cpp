@@ -195,7 +195,10 @@ Reply Studio::keep_picture(const std::vector<uint8_t>& bytes, const std::string&
     const std::string id = pictures_.keep(bytes, name, error);
     if (id.empty()) return error_reply(507, "the studio cannot keep the picture: " + error);
     const std::shared_ptr<const KeptPicture> kept = pictures_.find(id);
-    if (kept && picture_too_large(kept->path, error)) return error_reply(413, error);
+    if (kept && picture_too_large(kept->path, error)) {
+        pictures_.drop(id);
+        return error_reply(413, error);
+    }
     return Reply{200, {{"picture", id}}};
 }
 

@@ -498,6 +498,11 @@ TEST(StudioKeptPictures, AreBoundedAndTheLeastLatelyUsedGoFirst) {
     for (size_t more = 0; more < studio::max_kept_pictures; ++more) kept.keep({8}, "later.png", error);
     EXPECT_EQ(kept.find(first), nullptr);
     EXPECT_TRUE(std::filesystem::exists(held->path));
+    const std::string refused = kept.keep({9}, "refused.png", error);
+    const auto refused_path = kept.find(refused)->path;
+    kept.drop(refused);
+    EXPECT_EQ(kept.find(refused), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(refused_path));
 }
 
 TEST_F(StudioServerTest, MakesTheRomImageTslromMakes) {
