@@ -2,6 +2,9 @@
 // conversion out, shown as the machine shows it. The settings live in the
 // page's address, so that a reload or a shared link restores them.
 
+import {api, readReply} from './api.js';
+import {keepPicture, keptPicture} from './picture_store.js';
+
 // The settings' groups, controls, defaults and ranges come from tsl5's own
 // option table (/api/options): the page holds none of its own.
 let settingGroups = [];
@@ -19,12 +22,6 @@ function settingOf(option) {
       step: option.step});
   }
   return setting;
-}
-
-// The server's calls take only requests that carry the secret it put in this page.
-const studioSecret = document.querySelector('meta[name="studio-secret"]').content;
-function api(path, options = {}) {
-  return fetch(path, {...options, headers: {...(options.headers || {}), 'X-Studio-Secret': studioSecret}});
 }
 
 async function loadOptions() {
@@ -182,30 +179,6 @@ function settingsChanged() {
 
 // ---- pictures in ----
 
-// ---- the picture kept in the browser (IndexedDB), for a reload ----
-
-function pictureStore(mode, work) {
-  return new Promise((resolve) => {
-    const opening = indexedDB.open('tslstudio', 1);
-    opening.onupgradeneeded = () => opening.result.createObjectStore('pictures');
-    opening.onerror = () => resolve(null);
-    opening.onsuccess = () => {
-      const transaction = opening.result.transaction('pictures', mode);
-      const request = work(transaction.objectStore('pictures'));
-      transaction.oncomplete = () => resolve(request.result ?? null);
-      transaction.onerror = () => resolve(null);
-    };
-  });
-}
-
-function keepPicture(picture) {
-  return pictureStore('readwrite', (store) => store.put({blob: picture.blob, name: picture.name}, 'current'));
-}
-
-function keptPicture() {
-  return pictureStore('readonly', (store) => store.get('current'));
-}
-
 // `restored`: the picture kept from before a reload, with its settings (its crop too).
 function openPicture(blob, name, restored = false) {
   page.picture = {blob, name: name || 'picture.png', id: null};
@@ -263,24 +236,6 @@ async function sendPicture(picture) {
   const reply = await (await api('/api/picture', {method: 'POST', body: form})).json();
   if (reply.error) throw new Error(reply.error);
   picture.id = reply.picture;
-}
-
-// A reply is JSON, or (with pictures) binary: the JSON's length in 4 bytes,
-// the JSON listing its parts, then the parts, each made a Blob.
-async function readReply(response) {
-  if (!(response.headers.get('Content-Type') || '').startsWith('application/octet-stream')) {
-    return {...await response.json(), status: response.status, parts: {}};
-  }
-  const buffer = await response.arrayBuffer();
-  const length = new DataView(buffer).getUint32(0);
-  const reply = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, length)));
-  const parts = {};
-  let at = 4 + length;
-  for (const part of reply.parts) {
-    parts[part.name] = new Blob([new Uint8Array(buffer, at, part.bytes)], {type: part.type});
-    at += part.bytes;
-  }
-  return {...reply, status: response.status, parts};
 }
 
 async function requestConversion(sequence, signal) {

@@ -363,9 +363,19 @@ test('the keyboard reaches every control, opens a picture and works the view', a
   for (const needed of ['open', 'card', 'auto', 'convert', 'zoom', 'pin', ...controls]) {
     assert.ok(reached.has(needed) || reached.has('setting' + needed.replace(/-/g, '_')), needed);
   }
+  // Enter on "Open a picture…" opens the file chooser (the browser's own
+  // dialog is left out: its input is filled as a chooser fills it)
+  await page.evaluate(() => {
+    window.choosers = 0;
+    document.getElementById('file').addEventListener('click', (event) => {
+      ++window.choosers;
+      event.preventDefault();
+    });
+  });
   await page.focus('#open');
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
-  await chooser.setFiles(path.join(data, 'chelsea.tga'));
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => window.choosers), 1);
+  await openPicture(page, path.join(data, 'chelsea.tga'));
   await waitForCommand(page, (text) => text === 'tsl5 chelsea.tga');
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('a');
