@@ -219,16 +219,22 @@ std::vector<uint8_t> shell_program(const std::string& command_line) {
     return program;
 }
 
-TEST(FolderUnderEmuTos, ACommandLineRunLeavesTheConsolesTextOnTheScreen) {
-    TempDir dir;
-    const std::vector<ScreenFrame> cards = make_cards(dir, Machine::ste, 1);
+// The shell's stand-in runs TSLSHOW.TOS on card0.TSL from a folder; space
+// ends the show `shown_frames` after it began.
+EmulatorSetup run_from_shell(const TempDir& dir, int frames, int shown_frames) {
     write_bytes(dir / "SHELL.TOS", shell_program("card0.TSL"));
-    EmulatorSetup setup = run_from_folder(dir, "SHELL.TOS", 900);
+    EmulatorSetup setup = run_from_folder(dir, "SHELL.TOS", frames);
     setup.trace = "xbios";
     setup.input_after = "Supexec(";  // the shell's report of the time, the machine's check, the show
     setup.input_steps = {{3, space_bar}};
-    setup.input_delay_frames = 50;
-    const EmulatorRun run = run_emulator(emutos_image(), setup);
+    setup.input_delay_frames = shown_frames;
+    return setup;
+}
+
+TEST(FolderUnderEmuTos, ACommandLineRunLeavesTheConsolesTextOnTheScreen) {
+    TempDir dir;
+    const std::vector<ScreenFrame> cards = make_cards(dir, Machine::ste, 1);
+    const EmulatorRun run = run_emulator(emutos_image(), run_from_shell(dir, 900, 50));
     const std::vector<int> kinds = frame_kinds(run, cards);
     const auto shown = std::find(kinds.begin(), kinds.end(), 0);
     ASSERT_NE(shown, kinds.end()) << run.console;
@@ -237,7 +243,6 @@ TEST(FolderUnderEmuTos, ACommandLineRunLeavesTheConsolesTextOnTheScreen) {
     auto before = std::find(std::make_reverse_iterator(shown), kinds.rend(), not_a_picture);
     ASSERT_NE(before, kinds.rend());
     const ScreenFrame& console = run.frames[static_cast<size_t>(kinds.rend() - before - 1)];
-    EXPECT_NE(std::count(kinds.begin(), kinds.end(), 0), 0);
     EXPECT_EQ(kinds.back(), not_a_picture) << "the show has ended";
     EXPECT_TRUE(run.frames.back() == console) << "the console's text is gone";
 }
@@ -252,17 +257,11 @@ int reported_seconds(const std::string& console, const std::string& label) {
 }
 
 // A picture shown for a minute with interrupts off: afterwards the system's
-// clock has gone on by that minute, less than a frame's time late.
+// clock has gone on by that minute (to its two-second step).
 TEST(FolderUnderEmuTos, TheSystemsClockGoesOnForTheTimeAPictureWasShown) {
     TempDir dir;
     const std::vector<ScreenFrame> cards = make_cards(dir, Machine::ste, 1);
-    write_bytes(dir / "SHELL.TOS", shell_program("card0.TSL"));
-    EmulatorSetup setup = run_from_folder(dir, "SHELL.TOS", 4000);
-    setup.trace = "xbios";
-    setup.input_after = "Supexec(";  // the shell's report of the time, the machine's check, the show
-    setup.input_steps = {{3, space_bar}};
-    setup.input_delay_frames = 3000;
-    const EmulatorRun run = run_emulator(emutos_image(), setup);
+    const EmulatorRun run = run_emulator(emutos_image(), run_from_shell(dir, 4000, 3000));
     const std::vector<int> kinds = frame_kinds(run, cards);
     const long shown = std::count(kinds.begin(), kinds.end(), 0);
     ASSERT_GT(shown, 2900) << run.console;
