@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <list>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -70,9 +72,95 @@ std::optional<std::string> header_size_refusal(const std::string& path, int32_t 
     return pixels ? size_refusal(*pixels, settings) : std::nullopt;
 }
 
+}  // namespace
+
+struct DecodedSource {
+    Bitmap bitmap;
+    std::string library_messages;
+
+    // Its last few pictures at a screen's size, by framing, and what was said
+    // making them: a changed method or dither does not scale it again.
+    struct AtScreenSize {
+        Framing framing;
+        int32_t xsize, ysize;
+        Bitmap bitmap;
+        std::string messages;
+    };
+    static constexpr size_t kept_sizes = 4;
+    mutable std::mutex lock;
+    mutable std::list<AtScreenSize> at_screen_size;  // the one used most lately first
+};
+
+namespace {
+
+bool same_framing(const Framing& a, const Framing& b) {
+    return a.fit_mode == b.fit_mode && a.crop_given == b.crop_given && a.crop_width == b.crop_width &&
+           a.crop_height == b.crop_height && a.crop_x == b.crop_x && a.crop_y == b.crop_y &&
+           a.brightness == b.brightness && a.contrast == b.contrast && a.saturation == b.saturation &&
+           a.gamma == b.gamma;
+}
+
+Bitmap copy_of(const Bitmap& bitmap) {
+    Bitmap copy(FreeImage_Clone(bitmap.get()));
+    if (!copy) throw AllocationFailure("source image");
+    return copy;
+}
+
+// The screen's source at its size from a decoded source: the one made before
+// for the same framing, else made now (what was said the same either way).
+bool decoded_at_screen_size(TSLImage& image, const ConversionOptions& settings, Log& log,
+                            const DecodedSource& decoded) {
+    {
+        const std::lock_guard<std::mutex> hold(decoded.lock);
+        auto& kept = decoded.at_screen_size;
+        for (auto at = kept.begin(); at != kept.end(); ++at) {
+            if (!same_framing(at->framing, settings.framing) || at->xsize != image.xsize || at->ysize != image.ysize) {
+                continue;
+            }
+            kept.splice(kept.begin(), kept, at);
+            log.text(at->messages.c_str());
+            image.source_bitmap = copy_of(at->bitmap);
+            return true;
+        }
+    }
+    image.source_bitmap = copy_of(decoded.bitmap);
+    CollectingLog said(log.verbosity());
+    const bool made = sanitise_source(image, settings, said);
+    log.text(said.messages().c_str());
+    if (!made) return false;
+    const std::lock_guard<std::mutex> hold(decoded.lock);
+    decoded.at_screen_size.push_front(
+        {settings.framing, image.xsize, image.ysize, copy_of(image.source_bitmap), said.messages()});
+    if (decoded.at_screen_size.size() > DecodedSource::kept_sizes) decoded.at_screen_size.pop_back();
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const DecodedSource> decode_source(const std::string& source_path) {
+    CollectingLog quiet_log(Verbosity{true, false});
+    bool known = false;
+    int32_t type = source_type_of(source_path, known, quiet_log);
+    if (!known && image_io().readable_format(source_path) != FIF_UNKNOWN) type = source_detected;
+    if (type < 0 || (!known && type != source_detected)) return nullptr;  // a test card, or nothing readable
+    CollectingLog library_log(Verbosity{true, false});
+    Bitmap picture = load_picture(source_path, type, CardGeometry{0, 1}, library_log);
+    if (!picture) return nullptr;
+    auto decoded = std::make_shared<DecodedSource>();
+    decoded->bitmap = std::move(picture);
+    decoded->library_messages = library_log.messages();
+    return decoded;
+}
+
+size_t decoded_source_bytes(const DecodedSource& decoded) {
+    return size_t{FreeImage_GetPitch(decoded.bitmap.get())} * FreeImage_GetHeight(decoded.bitmap.get());
+}
+
+namespace {
+
 // The stages of a conversion on a created screen image, up to the first failure.
 ConversionResult run_stages(Conversion& conversion, int32_t type, const std::string& output_path,
-                            FileDestination destination) {
+                            FileDestination destination, const DecodedSource* decoded) {
     TSLImage& image = conversion.screen;
     Log& log = conversion.log;
     if (!log.quiet()) log.say("> reading source image [%s]...\n", image.source_path.c_str());
@@ -80,17 +168,22 @@ ConversionResult run_stages(Conversion& conversion, int32_t type, const std::str
     if (const auto refusal = header_size_refusal(image.source_path, type, settings)) {
         return failure(log, ConversionError::bad_input, refusal->c_str());
     }
-    if (!load_source(image, type, log)) return failure(log, ConversionError::bad_input, "error reading source image!");
+    if (decoded != nullptr) {
+        log.text(decoded->library_messages.c_str());
+    } else if (!load_source(image, type, log)) {
+        return failure(log, ConversionError::bad_input, "error reading source image!");
+    }
     // Formats whose header cannot be read alone are measured once decoded.
-    const Bitmap& source = image.source_bitmap;
+    const Bitmap& source = decoded != nullptr ? decoded->bitmap : image.source_bitmap;
     const uint64_t pixels = uint64_t{FreeImage_GetWidth(source.get())} * FreeImage_GetHeight(source.get());
     if (const auto refusal = size_refusal(pixels, settings)) {
         return failure(log, ConversionError::bad_input, refusal->c_str());
     }
     verbose_line(log, "> source image read ok.");
     verbose_line(log, "> sanitising source image for conversion...");
-    if (!sanitise_source(image, settings, log))
-        return failure(log, ConversionError::bad_input, "error reading source image!");
+    const bool sanitised = decoded != nullptr ? decoded_at_screen_size(image, settings, log, *decoded)
+                                              : sanitise_source(image, settings, log);
+    if (!sanitised) return failure(log, ConversionError::bad_input, "error reading source image!");
     verbose_line(log, "> image sanitised ok.");
     ConversionResult result;
     if (destination == FileDestination::in_memory) {
@@ -117,7 +210,8 @@ ConversionResult run_stages(Conversion& conversion, int32_t type, const std::str
 }
 
 ConversionResult run_conversion(const ConversionOptions& settings, Log& log, const std::string& source_path,
-                                const std::string& output_path, FileDestination destination) {
+                                const std::string& output_path, FileDestination destination,
+                                const DecodedSource* decoded) {
     if (destination == FileDestination::to_path && same_file(output_path, source_path)) {
         return failure(log, ConversionError::cannot_write, output_is_input_message(output_path).c_str());
     }
@@ -130,7 +224,7 @@ ConversionResult run_conversion(const ConversionOptions& settings, Log& log, con
     }
     if (!known) return failure(log, ConversionError::bad_input, "error - unknown source image file extension!");
     Conversion conversion(*image, settings, log);
-    return run_stages(conversion, type, output_path, destination);
+    return run_stages(conversion, type, output_path, destination, type >= 0 ? decoded : nullptr);
 }
 
 ConversionResult out_of_memory(const std::string& buffer) {
@@ -168,9 +262,10 @@ std::unique_ptr<TSLImage> create_screen_image(const ConversionOptions& s, const 
 }
 
 ConversionResult convert_picture(const ConversionOptions& settings, Log& log, const std::string& source_path,
-                                 const std::string& output_path, FileDestination destination) {
+                                 const std::string& output_path, FileDestination destination,
+                                 const DecodedSource* decoded) {
     try {
-        return run_conversion(settings, log, source_path, output_path, destination);
+        return run_conversion(settings, log, source_path, output_path, destination, decoded);
     } catch (const AllocationFailure& failure) {
         return out_of_memory(failure.buffer());
     } catch (const std::bad_alloc&) {

@@ -53,12 +53,26 @@ int32_t source_type_of(const std::string& source_path, bool& known, Log& log);
 // The screen image the settings ask for (throws AllocationFailure when it cannot be had).
 std::unique_ptr<TSLImage> create_screen_image(const ConversionOptions& settings, const std::string& source_path);
 
+// A picture file decoded once, for a program that converts it again and
+// again with other settings (the studio): the bitmap as the conversion loads
+// it, and what the image library said while it decoded it.
+struct DecodedSource;
+
+// Decodes the picture file at `source_path` as a conversion would; nothing
+// when it is a test card, or cannot be read.
+std::shared_ptr<const DecodedSource> decode_source(const std::string& source_path);
+
+// The bytes a decoded source takes.
+size_t decoded_source_bytes(const DecodedSource& decoded);
+
 // Runs one conversion of `source_path` (a picture file or a test card's
-// name). The file goes to `output_path`, or stays in the result (the
+// name); with `decoded`, the picture that file decodes to is taken from it
+// instead of being decoded again (the same bytes, the same messages). The file goes to `output_path`, or stays in the result (the
 // messages name `output_path` all the same). Diagnostics, when the settings
 // ask for them, write their pictures in the current folder. Opens the image
 // library when it is not open, and leaves it open.
 ConversionResult convert_picture(const ConversionOptions& settings, Log& log, const std::string& source_path,
-                                 const std::string& output_path, FileDestination destination);
+                                 const std::string& output_path, FileDestination destination,
+                                 const DecodedSource* decoded = nullptr);
 
 }  // namespace tsl

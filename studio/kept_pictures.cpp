@@ -15,6 +15,19 @@ KeptPicture::~KeptPicture() {
     std::filesystem::remove(path, ignored);
 }
 
+std::shared_ptr<const DecodedSource> KeptPicture::decoded() const {
+    const std::lock_guard<std::mutex> hold(decoding_);
+    if (!decode_tried_) {
+        std::shared_ptr<const DecodedSource> decoded = decode_source(path.string());
+        // A picture that would take half the store is decoded for each conversion instead.
+        if (decoded && decoded_source_bytes(*decoded) > max_kept_picture_bytes / 2) return decoded;
+        decode_tried_ = true;
+        decoded_ = std::move(decoded);
+        if (decoded_) decoded_bytes_ = decoded_source_bytes(*decoded_);
+    }
+    return decoded_;
+}
+
 KeptPictures::KeptPictures(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 namespace {
@@ -40,12 +53,25 @@ std::string KeptPictures::keep(const std::vector<uint8_t>& bytes, const std::str
     const std::string id = new_id();
     const std::lock_guard<std::mutex> hold(lock_);
     pictures_.emplace_back(id, std::move(picture));
-    bytes_ += bytes.size();
-    while (pictures_.size() > 1 && (pictures_.size() > max_kept_pictures || bytes_ > max_kept_picture_bytes)) {
-        bytes_ -= pictures_.front().second->bytes;
+    trim_locked();
+    return id;
+}
+
+void KeptPictures::trim() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    trim_locked();
+}
+
+// The newest picture stays, whatever it holds.
+void KeptPictures::trim_locked() {
+    const auto held = [this] {
+        size_t bytes = 0;
+        for (const auto& [id, picture] : pictures_) bytes += picture->held_bytes();
+        return bytes;
+    };
+    while (pictures_.size() > 1 && (pictures_.size() > max_kept_pictures || held() > max_kept_picture_bytes)) {
         pictures_.pop_front();
     }
-    return id;
 }
 
 std::shared_ptr<const KeptPicture> KeptPictures::find(const std::string& id) {
@@ -62,7 +88,6 @@ void KeptPictures::drop(const std::string& id) {
     const std::lock_guard<std::mutex> hold(lock_);
     for (auto at = pictures_.begin(); at != pictures_.end(); ++at) {
         if (at->first != id) continue;
-        bytes_ -= at->second->bytes;
         pictures_.erase(at);
         return;
     }

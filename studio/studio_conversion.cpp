@@ -303,7 +303,15 @@ Reply Studio::convert(const ConversionRequest& request) {
     ConversionResult converted{ConversionError::stopped, "superseded by a newer request", {}, {}, {}};
     // The studio's own limit, also for the formats whose header it could not read.
     settings.max_megapixels = static_cast<int32_t>(max_picture_pixels / 1000000);
-    if (!stopped()) converted = convert_picture(settings, log, source, output_name, FileDestination::in_memory);
+    if (!stopped()) {
+        // A kept picture is decoded once, by its first conversion.
+        std::shared_ptr<const DecodedSource> decoded;
+        if (picture_file) {
+            decoded = picture_file->decoded();
+            pictures_.trim();
+        }
+        converted = convert_picture(settings, log, source, output_name, FileDestination::in_memory, decoded.get());
+    }
     give_back_worker();
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

@@ -174,6 +174,42 @@ TEST(ConversionTask, Method7sProgressFollowsItsSearch) {
     EXPECT_GT(stopping.last_progress, 0.25);
 }
 
+// A picture decoded once converts as its file does, again and again: the
+// same bytes and the same messages (the image library's warning on a file
+// cut short too).
+TEST(ConversionTask, ADecodedSourceConvertsAsItsFileDoes) {
+    test::TempDir dir;
+    std::vector<uint8_t> cut = test::read_bytes(test::data_file("coffee.jpg"));
+    cut.resize(cut.size() / 2);
+    test::write_bytes(dir / "cut.jpg", cut);
+    const std::string source = (dir / "cut.jpg").string();
+    const std::shared_ptr<const DecodedSource> decoded = decode_source(source);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decode_source("_test1"), nullptr) << "a test card is made, not decoded";
+    // the same framing again (its picture at the screen's size made once), another, the first again
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-m", "0"}, {"-m", "2", "-f", "1"},
+                                                    {"-m", "0", "--gamma", "1.4"}, {"-m", "0", "--fit", "fill"},
+                                                    {"-m", "6", "-f", "1"}}) {
+        std::vector<std::string> args = {"tsl5"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(source);
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        ConversionSettings s;
+        CollectingLog parse_log;
+        ASSERT_FALSE(parse_arguments(static_cast<int>(argv.size()), argv.data(), s, parse_log));
+        CollectingSink from_file(s), from_decoded(s);
+        const ConversionResult file = convert_picture(s, from_file, source, "cut.TSL", FileDestination::in_memory);
+        const ConversionResult again =
+            convert_picture(s, from_decoded, source, "cut.TSL", FileDestination::in_memory, decoded.get());
+        ASSERT_TRUE(file.ok() && again.ok());
+        EXPECT_EQ(file.file, again.file);
+        EXPECT_EQ(file.source_rgb, again.source_rgb);
+        EXPECT_EQ(from_file.messages, from_decoded.messages);
+        EXPECT_NE(from_decoded.messages.find("Premature end of JPEG file"), std::string::npos);
+    }
+}
+
 TEST(ConversionTask, FailuresComeBackAsTheirKindAndLine) {
     image_io();
     const struct {

@@ -456,7 +456,11 @@ TEST_F(StudioServerTest, APictureReadInPartConvertsWithAWarning) {
                                     {"settings", R"({"-m": "0"})", "", ""}});
     ASSERT_TRUE(converted);
     ASSERT_EQ(converted->status, 200) << converted->body.substr(0, 200);
-    EXPECT_EQ(parts_of(converted).json["warning"], "JPEG: Premature end of JPEG file");
+    const PartsReply first = parts_of(converted);
+    EXPECT_EQ(first.json["warning"], "JPEG: Premature end of JPEG file");
+    // again with other settings, from the picture decoded the first time: the same word
+    const auto again = convert({{"picture_id", first.json["picture"], "", ""}, {"settings", R"({"-m": "2"})", "", ""}});
+    EXPECT_EQ(parts_of(again).json["warning"], "JPEG: Premature end of JPEG file");
     const auto whole = convert({{"card", "_test1", "", ""}, {"settings", R"({"-m": "0"})", "", ""}});
     EXPECT_EQ(parts_of(whole).json["warning"], "");
 }
