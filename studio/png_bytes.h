@@ -1,8 +1,7 @@
 #pragma once
-// Pictures for the page: top-down RGB as PNG file bytes, and bytes as base64.
+// Pictures for the page: top-down RGB as PNG file bytes.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace tsl::studio {
@@ -10,7 +9,5 @@ namespace tsl::studio {
 // The PNG file of a width x height top-down RGB picture; empty when the
 // image library fails.
 std::vector<uint8_t> png_of(const std::vector<uint8_t>& rgb, int width, int height);
-
-std::string base64_of(const std::vector<uint8_t>& bytes);
 
 }  // namespace tsl::studio

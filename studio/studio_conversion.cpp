@@ -187,7 +187,7 @@ struct Studio::Measured {
 };
 
 Studio::Studio(std::filesystem::path work_folder, int workers)
-    : work_folder_(work_folder), pictures_(std::move(work_folder)), free_workers_(workers < 1 ? 1 : workers) {}
+    : pictures_(std::move(work_folder)), free_workers_(workers < 1 ? 1 : workers) {}
 
 Reply Studio::keep_picture(const std::vector<uint8_t>& bytes, const std::string& name) {
     if (bytes.empty()) return error_reply(400, "no picture");

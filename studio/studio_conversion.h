@@ -61,7 +61,7 @@ inline constexpr uint64_t max_picture_pixels = 64ull * 1000 * 1000;
 
 class Studio {
 public:
-    // `work_folder`: where uploads are kept while they convert (private to
+    // `work_folder`: where the pictures the pages send are kept (private to
     // this process); `workers`: conversions at most at once.
     Studio(std::filesystem::path work_folder, int workers);
 
@@ -97,7 +97,6 @@ private:
     void take_worker();
     void give_back_worker();
 
-    std::filesystem::path work_folder_;
     KeptPictures pictures_;
     int free_workers_;
     std::mutex lock_;
