@@ -97,10 +97,12 @@ void BM_ConvertAnalytical(benchmark::State& state) {
     image.reset();
     tsl::close_image_io();
 }
+// (methods 3 and 6 share their work between two threads: wall time)
 BENCHMARK(BM_ConvertAnalytical)
     ->ArgsProduct({{3, 6}, {100, 200, 400}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(2)
+    ->UseRealTime();
 BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{5}, {100, 200, 400}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConvertAnalytical)->ArgsProduct({{7}, {100, 200, 400}})->Unit(benchmark::kMillisecond);
 

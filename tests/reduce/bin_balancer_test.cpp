@@ -145,22 +145,21 @@ TEST_F(BinBalancer, HeldSumsMatchCostsRecomputedFromScratch) {
             for (int32_t b = 0; b < unit.bin_count; ++b) {
                 unit.update_bin_cost(b);
                 const int n = unit.bin(b).count;
-                const auto* refs = unit.references(b);
                 for (int i = 0; i < n && n >= 2; ++i) {
                     double sum = 0.0;
                     for (int j = 0; j < n; ++j) {
                         if (j == i) continue;
-                        const float wi = unit.float_mask[refs[i].pixel], wj = unit.float_mask[refs[j].pixel];
+                        const float wi = unit.float_mask[unit.reference_pixel(b, i)], wj = unit.float_mask[unit.reference_pixel(b, j)];
                         const float f = 1.0f - (1.0f - wi) * (1.0f - wj);
-                        const test::Rgb a = colours[refs[i].pixel], c = colours[refs[j].pixel];
+                        const test::Rgb a = colours[unit.reference_pixel(b, i)], c = colours[unit.reference_pixel(b, j)];
                         const float dr = c.red / 255.0f - a.red / 255.0f, dg = c.green / 255.0f - a.green / 255.0f;
                         sum += (f * f) * ((dr * dr + dg * dg) + 0.0f);
                     }
                     const float expected = static_cast<float>(sum * (1.0 / (n - 1)));
                     if (expected == 0.0f) {
-                        EXPECT_EQ(refs[i].cost, 0.0f);
+                        EXPECT_EQ(unit.reference_cost(b, i), 0.0f);
                     } else {
-                        EXPECT_NEAR(refs[i].cost, expected, expected * 1e-5f);
+                        EXPECT_NEAR(unit.reference_cost(b, i), expected, expected * 1e-5f);
                     }
                 }
             }
