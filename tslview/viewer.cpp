@@ -17,6 +17,7 @@
 #include "base/text_numbers.h"
 #include "diag/perceptual_measures.h"
 #include "diag/picture_measures.h"
+#include "diag/speckle_measure.h"
 #include "image/eye_model.h"
 #include "image/tslimage.h"
 #include "output/picture_display.h"
@@ -42,8 +43,8 @@ const std::vector<ProgramOption>& viewer_options() {
         {{"--fields"}, OptionId::field_images, false, " --fields\t\t> also write each field as its own PNG\n"},
         {{"--info"}, OptionId::info, false, " --info\t\t\t> print a summary instead of writing PNGs\n"},
         {{"--compare"}, OptionId::compare, true,
-         " --compare <source>\t> print PSNR, blurred PSNR, SSIM and S-CIELAB of the display against the\n"
-         "\t\t\t  source, and the flicker of two fields (a .png input: another converter's screen)\n"},
+         " --compare <source>\t> print PSNR, blurred PSNR, SSIM, S-CIELAB and speckle of the display\n"
+         "\t\t\t  against the source, and the flicker of two fields (a .png input: another converter's screen)\n"},
         {{"--spd"}, OptionId::samples_per_degree, true,
          " --spd <n>\t\t> viewing distance for S-CIELAB: samples a degree (16)\n"},
         {{"-pct", "--pct-source"}, OptionId::pct_source, true, " -pct, --pct-source\t> the PCT (.CSV) the conversion used\n"},
@@ -212,6 +213,7 @@ void print_figures(const std::vector<uint8_t>& shown, const std::vector<uint8_t>
     const PictureMeasures m = measure_picture(shown, reference, width, height, first_scored_row, last_row);
     std::printf("psnr %.2f\nblurred_psnr %.2f\nssim %.4f\n", m.psnr, m.blurred_psnr, m.ssim);
     std::printf("scielab %.4f\n", scielab_difference(shown, reference, width, first_scored_row, last_row, samples_per_degree));
+    std::printf("speckle %.2f\n", speckle_percentage(shown, reference, width, height, first_scored_row, last_row));
 }
 
 bool print_comparison(const std::string& path, const StoredPicture& picture, const DisplaySetup& setup,

@@ -26,8 +26,8 @@ TEST(Comparison, PrintsEveryFigureByNameAndFlickerOnlyForTwoFields) {
     TempDir dir;
     ASSERT_EQ(run_tsl5({"-q", "-f", "1", data_file("coffee.jpg"), "-o", "one.TSL"}, dir.path()).status, 0);
     ASSERT_EQ(run_tsl5({"-q", data_file("coffee.jpg"), "-o", "two.TSL"}, dir.path()).status, 0);
-    const std::regex one_field("psnr [0-9]+\\.[0-9]{2}\nblurred_psnr [0-9]+\\.[0-9]{2}\nssim 0\\.[0-9]{4}\nscielab [0-9]+\\.[0-9]{4}\n");
-    const std::regex two_fields("psnr [^\n]*\nblurred_psnr [^\n]*\nssim [^\n]*\nscielab [0-9]+\\.[0-9]{4}\nflicker [0-9]+\\.[0-9]{4}\n");
+    const std::regex one_field("psnr [0-9]+\\.[0-9]{2}\nblurred_psnr [0-9]+\\.[0-9]{2}\nssim 0\\.[0-9]{4}\nscielab [0-9]+\\.[0-9]{4}\nspeckle [0-9]+\\.[0-9]{2}\n");
+    const std::regex two_fields("psnr [^\n]*\nblurred_psnr [^\n]*\nssim [^\n]*\nscielab [^\n]*\nspeckle [0-9]+\\.[0-9]{2}\nflicker [0-9]+\\.[0-9]{4}\n");
     const RunResult one = run_tslview({"--compare", data_file("coffee.jpg"), "one.TSL"}, dir.path());
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_TRUE(std::regex_match(one.out, one_field)) << one.out;
@@ -51,7 +51,7 @@ TEST(Comparison, ScoresAPictureOfAnotherConverter) {
     ASSERT_EQ(run_tsl5({"-q", "-dg", "-f", "1", data_file("chelsea.tga"), "-o", "x.TSL"}, dir.path()).status, 0);
     const RunResult same = run_tslview({"--compare", data_file("chelsea.tga"), "srcref.png"}, dir.path());
     EXPECT_EQ(same.status, 0) << same.err;
-    EXPECT_EQ(same.out, "psnr inf\nblurred_psnr inf\nssim 1.0000\nscielab 0.0000\n");
+    EXPECT_EQ(same.out, "psnr inf\nblurred_psnr inf\nssim 1.0000\nscielab 0.0000\nspeckle 0.00\n");
     const RunResult shown = run_tslview({"--compare", data_file("chelsea.tga"), "final.png"}, dir.path());
     const RunResult file = run_tslview({"--compare", data_file("chelsea.tga"), "x.TSL"}, dir.path());
     EXPECT_EQ(shown.out, file.out) << "the converter's own final picture scores as its file";
