@@ -134,6 +134,9 @@ void Conversion::search_for_the_eye() {
     search.dpt = s.layout.dpt_table;
     search.shared_bitmap = s.layout.fieldmode == FieldMode::shared_bitmap;
     search.samples_per_degree = s.reduction.samples_per_degree;
+    // The ST's 8 levels a channel leave the flat colours between them to a
+    // dither; with the STE's 16 a dither of far hues is rare.
+    if (screen.depth == 3) search.hue_weight = hue_weight_at_st_depth;
     const EyeSearchReport report = tsl::search_for_the_eye(screen, search);
     if (log.verbose()) {
         log.say("eye error %.1f -> %.1f: %d pixel passes, %lld pixel changes, %lld entry moves\n", report.first_cost,

@@ -149,7 +149,8 @@ std::pair<Vector3, Vector3> EyeSearch::entry_shows(uint16_t word, int line) cons
 
 // The word, among the entry's own and its moves of up to `entry_move_reach`
 // levels in any combination of channels, that lowers the cost most.
-uint16_t EyeSearch::best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker) const {
+uint16_t EyeSearch::best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker,
+                                    const EntrySums& hue) const {
     const uint16_t word = palette_[0][index];
     const int line = static_cast<int>(index / cpl_);
     const int shift = 5 - image_.depth, top = shown_.native_max();
@@ -173,6 +174,7 @@ uint16_t EyeSearch::best_entry_word(size_t index, const EntrySums& error, const 
                                                          levels[1] << (5 + shift) | levels[2] << shift);
         const auto [shown, difference] = entry_shows(candidate, line);
         float gain = FilteredError::change(error.gradient, error.curvature, minus(shown, old_shown));
+        if (weighs_hue()) gain += FilteredError::change(hue.gradient, hue.curvature, minus(shown, old_shown));
         if (flickers()) gain += FilteredError::change(flicker.gradient, flicker.curvature, minus(difference, old_difference));
         if (gain < best) best = gain, best_word = candidate;
     }
@@ -197,6 +199,26 @@ void EyeSearch::set_entry_word(size_t index, uint16_t word, const uint32_t* pixe
     }
 }
 
+// Each pixel's hue term is w |J_ab (shown - reference)|^2, so when all the
+// entry's pixels change by one delta the terms' change is 2 G . delta +
+// delta^T H delta, with G = sum M (shown - reference) and H = sum M, where
+// M = w J_ab^T J_ab.
+EyeSearch::EntrySums EyeSearch::hue_sums(const uint32_t* pixels, size_t count) const {
+    EntrySums sums{};
+    for (size_t k = 0; k < count; ++k) {
+        const HueRows& rows = hue_weights_[pixels[k]];
+        if (rows.weight == 0.0f) continue;
+        const Vector3 d = minus(shown_now_[pixels[k]], rows.reference);
+        const float a = rows.weight * (rows.a[0] * d[0] + rows.a[1] * d[1] + rows.a[2] * d[2]);
+        const float b = rows.weight * (rows.b[0] * d[0] + rows.b[1] * d[1] + rows.b[2] * d[2]);
+        for (int c = 0; c < 3; ++c) sums.gradient[c] += a * rows.a[c] + b * rows.b[c];
+        auto m = [&](int i, int j) { return rows.weight * (rows.a[i] * rows.a[j] + rows.b[i] * rows.b[j]); };
+        const float entries[6] = {m(0, 0), m(1, 1), m(2, 2), m(0, 1), m(0, 2), m(1, 2)};
+        for (int e = 0; e < 6; ++e) sums.curvature[e] += entries[e];
+    }
+    return sums;
+}
+
 // An entry is tried again only when something within reach of its pixels
 // changed since it was last tried.
 bool EyeSearch::move_entry(size_t index, const uint32_t* pixels, size_t count, int part) {
@@ -209,7 +231,8 @@ bool EyeSearch::move_entry(size_t index, const uint32_t* pixels, size_t count, i
     spread_kernels(window, pixels, count, part);
     const EntrySums error = kernel_sums(*error_, window, part);
     const EntrySums flicker = flickers() ? kernel_sums(*flicker_, window, part) : EntrySums{};
-    const uint16_t word = best_entry_word(index, error, flicker);
+    const EntrySums hue = weighs_hue() ? hue_sums(pixels, count) : EntrySums{};
+    const uint16_t word = best_entry_word(index, error, flicker, hue);
     if (word == palette_[0][index]) return false;
     set_entry_word(index, word, pixels, count);
     return true;

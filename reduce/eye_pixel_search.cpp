@@ -45,6 +45,7 @@ bool EyeSearch::visit(int x, int row) {
     Vector3 gf{};
     Symmetric3 hf{};
     if (flickers()) gf = flicker_->gradient(x, row), hf = flicker_->curvature(x, row);
+    const float hue_now = weighs_hue() ? hue_term(at, shown_now_[at]) : 0.0f;
 
     float best = -least_gain;
     int best0 = reg0, best1 = reg1;
@@ -52,6 +53,7 @@ bool EyeSearch::visit(int x, int row) {
         for (int a = 0; a < 16; ++a) {
             if (a == reg0 || !usable(x, a, 0, row)) continue;
             float gain = FilteredError::change(g, h, minus(shown_at(x, row, a, a), shown_now_[at]));
+            if (weighs_hue()) gain += hue_term(at, shown_at(x, row, a, a)) - hue_now;
             if (flickers()) gain += FilteredError::change(gf, hf, minus(difference_at(x, row, a, a), fields_now_[at]));
             if (gain < best) best = gain, best0 = a, best1 = a;
         }
@@ -96,9 +98,10 @@ bool EyeSearch::visit(int x, int row) {
                 const int b = __builtin_ctz(pairs);
                 if (a == reg0 && b == reg1) continue;
                 const Candidate& cb = field1[b];
-                const float gain =
-                    FilteredError::change(g, h, minus(shown_.blended(ca.levels, cb.levels), shown_now_[at])) +
-                    FilteredError::change(gf, hf, minus(minus(ca.alone, cb.alone), fields_now_[at]));
+                const Vector3 shown = shown_.blended(ca.levels, cb.levels);
+                float gain = FilteredError::change(g, h, minus(shown, shown_now_[at])) +
+                             FilteredError::change(gf, hf, minus(minus(ca.alone, cb.alone), fields_now_[at]));
+                if (weighs_hue()) gain += hue_term(at, shown) - hue_now;
                 if (gain < best) best = gain, best0 = a, best1 = b;
             }
         }

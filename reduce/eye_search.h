@@ -23,6 +23,12 @@ struct EyeSearchSettings {
     double samples_per_degree = 16.0;
     // The weight of the flicker term against the picture's error.
     double flicker_weight = 0.3;
+    // The weight of each pixel's own hue error, seen up close: the squared
+    // distance in the a*b* plane between the pixel's shown colour and the
+    // flat colour around it in the source. It counts where the source is
+    // flat, where a dither of far hues that blends right from a distance
+    // shows up close as coloured specks; not where the source varies.
+    double hue_weight = 0.0;
     // Pixel passes at first (when entries cannot move: two fields, each
     // with a bitmap of its own), then rounds of entry moves, each followed
     // by pixel passes. Stops early when a pixel pass changes little.
@@ -42,6 +48,10 @@ struct EyeSearchSettings {
     std::function<void(double)> progress;
     std::function<bool()> stop_requested;
 };
+
+// The hue term's weight at ST depth, chosen on pictures looked at up close:
+// it takes most specks out of flat parts for a little more S-CIELAB from afar.
+inline constexpr double hue_weight_at_st_depth = 0.05;
 
 struct EyeSearchReport {
     double first_cost = 0.0;

@@ -36,6 +36,14 @@ private:
     // surroundings have not changed since they were decided.
     static constexpr int tile = 8;
 
+    // Every pixel's hue term: the a* and b* rows of CIELAB's slope at the
+    // flat colour around it, its weight, and that colour; empty without the
+    // hue term.
+    struct HueRows {
+        Vector3 a, b;
+        float weight;
+        Vector3 reference;
+    };
     size_t pixel(int x, int row) const { return static_cast<size_t>(row) * width_ + x; }
     size_t chunky_index(int x, int row) const { return static_cast<size_t>(row + first_row) * xsize_ + x; }
     size_t entry(int x, int row, int reg) const {
@@ -52,6 +60,18 @@ private:
     static std::vector<Symmetric3> eye_weights(const std::vector<std::array<Triple, 3>>& slopes, bool lightness_only,
                                                double scale);
     void start_filtered_errors();
+    void work_out_hue_weights();
+    // The hue term of pixel `at` showing `shown`.
+    float hue_term(size_t at, const Vector3& shown) const {
+        const HueRows& rows = hue_weights_[at];
+        if (rows.weight == 0.0f) return 0.0f;
+        const Vector3 d = minus(shown, rows.reference);
+        const float a = rows.a[0] * d[0] + rows.a[1] * d[1] + rows.a[2] * d[2];
+        const float b = rows.b[0] * d[0] + rows.b[1] * d[1] + rows.b[2] * d[2];
+        return rows.weight * (a * a + b * b);
+    }
+    double hue_cost() const;
+    bool weighs_hue() const { return !hue_weights_.empty(); }
     double cost() const;
 
     // schedule (eye_search.cpp): rows in four bands; bands 0 and 2 side by
@@ -90,7 +110,9 @@ private:
     void spread_kernels(const EntryWindow& window, const uint32_t* pixels, size_t count, int part);
     EntrySums kernel_sums(const FilteredError& kept, const EntryWindow& window, int part) const;
     std::pair<Vector3, Vector3> entry_shows(uint16_t word, int line) const;
-    uint16_t best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker) const;
+    uint16_t best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker,
+                             const EntrySums& hue) const;
+    EntrySums hue_sums(const uint32_t* pixels, size_t count) const;
     void set_entry_word(size_t index, uint16_t word, const uint32_t* pixels, size_t count);
 
     TSLImage& image_;
@@ -109,6 +131,7 @@ private:
     std::vector<Vector3> fields_now_;      // field 0 minus field 1, with two displayed fields
     std::optional<FilteredError> error_;
     std::optional<FilteredError> flicker_;
+    std::vector<HueRows> hue_weights_;
 
     int32_t pass_ = 0;
     int tiles_across_ = 0;

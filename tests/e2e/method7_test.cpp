@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <utility>
 #include <string>
@@ -152,6 +154,60 @@ TEST_P(Method7Quality, MeetsThePerceptualGoals) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Method7Quality, testing::ValuesIn(targets),
                          [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+
+// Method 7 seen up close as well as from afar, on the sample pictures and
+// on made-up ones with wide flat parts (a dark starry sky, a dusk gradient):
+// flat parts keep to their hues (the speckle at most the default method's,
+// or 0.5 %), S-CIELAB from afar at most `distant_allowance` times what it
+// was before the hue term, and S-CIELAB seen closer (8 samples a degree) no
+// worse than the default method's, method 6's, or a conversion without
+// dither's. On the made-up pictures the hue term costs more from afar than
+// 10 %: the pictures without specks looked better up close and at 1x.
+struct CloseUpTarget {
+    const char* name;
+    const char* picture;
+    bool st;
+    double scielab_before;
+    double distant_allowance;
+};
+
+const CloseUpTarget close_up_targets[] = {
+    {"astronaut_st", "astronaut.png", true, 2.1261, 1.10},  {"chelsea_st", "chelsea.tga", true, 2.0749, 1.10},
+    {"coffee_st", "coffee.jpg", true, 2.6714, 1.10},        {"darksky_st", "darksky.png", true, 1.6721, 1.12},
+    {"dusk_st", "dusk.png", true, 1.7311, 1.20},            {"astronaut_ste", "astronaut.png", false, 1.3677, 1.10},
+    {"chelsea_ste", "chelsea.tga", false, 1.2168, 1.10},    {"coffee_ste", "coffee.jpg", false, 1.6094, 1.10},
+    {"darksky_ste", "darksky.png", false, 0.6968, 1.10},
+};
+
+void PrintTo(const CloseUpTarget& target, std::ostream* out) { *out << target.name; }
+
+class Method7CloseUp : public testing::TestWithParam<CloseUpTarget> {};
+
+TEST_P(Method7CloseUp, KeepsFlatPartsToTheirHues) {
+    const CloseUpTarget& t = GetParam();
+    TempDir dir;
+    const std::pair<const char*, std::vector<std::string>> conversions[] = {
+        {"method7.TSL", {"-m", "7"}}, {"default.TSL", {}}, {"method6.TSL", {"-m", "6"}},
+        {"undithered.TSL", {"-m", "6", "-dt", "0", "-et", "0"}}};
+    for (const auto& [file, options] : conversions) {
+        std::vector<std::string> convert = {"-q", "-f", "1"};
+        if (t.st) convert.insert(convert.end(), {"-cd", "3"});
+        convert.insert(convert.end(), options.begin(), options.end());
+        convert.insert(convert.end(), {data_file(t.picture), "-o", file});
+        ASSERT_EQ(run_tsl5(convert, dir.path()).status, 0);
+    }
+    const auto method7 = comparison(t.picture, "method7.TSL", t.st, "", dir.path());
+    const auto usual = comparison(t.picture, "default.TSL", t.st, "", dir.path());
+    EXPECT_LE(method7.at("speckle"), std::max(usual.at("speckle"), 0.5));
+    EXPECT_LE(method7.at("scielab"), t.distant_allowance * t.scielab_before);
+    const double close = comparison(t.picture, "method7.TSL", t.st, "8", dir.path()).at("scielab");
+    for (const char* other : {"default.TSL", "method6.TSL", "undithered.TSL"}) {
+        EXPECT_LE(close, comparison(t.picture, other, t.st, "8", dir.path()).at("scielab")) << other;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Method7CloseUp, testing::ValuesIn(close_up_targets),
+                         [](const testing::TestParamInfo<CloseUpTarget>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tsl::test
