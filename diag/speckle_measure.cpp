@@ -23,8 +23,8 @@ uint8_t rounded_byte(double value) { return static_cast<uint8_t>(std::clamp(std:
 
 }  // namespace
 
-double speckle_percentage(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& source, int width,
-                          int height, int first_row, int last_row) {
+double speckle_percentage(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& source, int width, int height,
+                          int first_row, int last_row) {
     auto at = [width](int x, int y) { return (static_cast<size_t>(y) * width + x) * 3; };
     long flat = 0, specks = 0;
     for (int y = first_row; y <= last_row; ++y) {
@@ -45,8 +45,8 @@ double speckle_percentage(const std::vector<uint8_t>& shown, const std::vector<u
             const double variance = std::max(luma_squares / n - mean * mean, 0.0);
             if (std::sqrt(variance) >= flat_deviation) continue;
             ++flat;
-            const Triple reference = lab_of_bytes(rounded_byte(sum[0] / n), rounded_byte(sum[1] / n),
-                                                  rounded_byte(sum[2] / n));
+            const Triple reference =
+                lab_of_bytes(rounded_byte(sum[0] / n), rounded_byte(sum[1] / n), rounded_byte(sum[2] / n));
             const uint8_t* s = &shown[at(x, y)];
             const Triple displayed = lab_of_bytes(s[0], s[1], s[2]);
             if (std::hypot(displayed[1] - reference[1], displayed[2] - reference[2]) > speck_distance) ++specks;

@@ -19,7 +19,7 @@ namespace tsl {
 
 // The share of the flat pixels of rows `first_row` to `last_row` (inclusive)
 // that are specks, in percent; 0 when no pixel is flat.
-double speckle_percentage(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& source, int width,
-                          int height, int first_row, int last_row);
+double speckle_percentage(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& source, int width, int height,
+                          int first_row, int last_row);
 
 }  // namespace tsl

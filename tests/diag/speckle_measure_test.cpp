@@ -36,12 +36,11 @@ constexpr int scored_pixels = width * (height - 2);
 // on a saturated sky; the count is a share of the flat pixels.
 TEST(SpeckleMeasure, CountsFlatPixelsOfAFarHueAsAShareOfTheFlatOnes) {
     std::vector<uint8_t> shown = filled(sky);
-    set(shown, 3, 2, Rgb{35, 50, 85});    // darker, same hue
-    set(shown, 5, 4, Rgb{255, 0, 0});     // red
-    set(shown, 9, 6, Rgb{0, 255, 0});     // green
+    set(shown, 3, 2, Rgb{35, 50, 85});      // darker, same hue
+    set(shown, 5, 4, Rgb{255, 0, 0});       // red
+    set(shown, 9, 6, Rgb{0, 255, 0});       // green
     set(shown, 12, 8, Rgb{120, 120, 120});  // grey
-    EXPECT_NEAR(speckle_percentage(shown, filled(sky), width, height, 1, height - 2), 100.0 * 3 / scored_pixels,
-                1e-9);
+    EXPECT_NEAR(speckle_percentage(shown, filled(sky), width, height, 1, height - 2), 100.0 * 3 / scored_pixels, 1e-9);
 }
 
 // Where the source itself varies, its pixels are not flat and are not
