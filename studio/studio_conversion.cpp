@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "diag/perceptual_measures.h"
 #include "diag/picture_measures.h"
+#include "diag/speckle_measure.h"
 #include "conversion/conversion_task.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
@@ -165,7 +166,8 @@ nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setu
     nlohmann::json figures = {{"psnr", m.psnr},
                               {"blurred_psnr", m.blurred_psnr},
                               {"ssim", m.ssim},
-                              {"scielab", map.empty() ? 0.0 : sum / static_cast<double>(map.size())}};
+                              {"scielab", map.empty() ? 0.0 : sum / static_cast<double>(map.size())},
+                              {"speckle", speckle_percentage(shown, source, width, height, first_row, last_row)}};
     error_map = png_of(heat_of(map, width, height, first_row), width, height);
     if (flicker_thread.joinable()) {
         flicker_thread.join();

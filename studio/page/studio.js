@@ -474,7 +474,8 @@ function tellDisplayRate(intervals) {
 }
 
 const figureNames = [
-  ['scielab', 'S-CIELAB (lower is better)', 3], ['flicker', 'flicker', 3], ['psnr', 'PSNR dB', 2],
+  ['scielab', 'S-CIELAB (lower is better)', 3], ['speckle', 'specks in flat parts %', 2], ['flicker', 'flicker', 3],
+  ['psnr', 'PSNR dB', 2],
   ['blurred_psnr', 'blurred PSNR dB', 2], ['ssim', 'SSIM', 4], ['file_bytes', 'file bytes', 0],
   ['milliseconds', 'conversion ms', 0],
 ];

@@ -198,8 +198,9 @@ TEST_P(StudioCommandLine, TheFileIsTheOneTsl5WritesWithTheCommandShown) {
     if (GetParam().settings == "{}") {
         const RunResult compare = run_tslview({"--compare", "coffee.jpg", file_name}, dir.path());
         char expected_figures[200];
-        std::snprintf(expected_figures, sizeof expected_figures, "scielab %.4f\nflicker %.4f\n",
-                      measured["scielab"].get<double>(), measured["flicker"].get<double>());
+        std::snprintf(expected_figures, sizeof expected_figures, "scielab %.4f\nspeckle %.2f\nflicker %.4f\n",
+                      measured["scielab"].get<double>(), measured["speckle"].get<double>(),
+                      measured["flicker"].get<double>());
         EXPECT_NE(compare.out.find(expected_figures), std::string::npos) << compare.out;
     }
     const auto stale = client().Post("/api/figures", httplib::MultipartFormDataItems{
