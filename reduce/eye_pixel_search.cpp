@@ -52,8 +52,9 @@ bool EyeSearch::visit(int x, int row) {
     if (!two_bitmaps()) {
         for (int a = 0; a < 16; ++a) {
             if (a == reg0 || !usable(x, a, 0, row)) continue;
-            float gain = FilteredError::change(g, h, minus(shown_at(x, row, a, a), shown_now_[at]));
-            if (weighs_hue()) gain += hue_term(at, shown_at(x, row, a, a)) - hue_now;
+            const Vector3 shown = shown_at(x, row, a, a);
+            float gain = FilteredError::change(g, h, minus(shown, shown_now_[at]));
+            if (weighs_hue()) gain += hue_term(at, shown) - hue_now;
             if (flickers()) gain += FilteredError::change(gf, hf, minus(difference_at(x, row, a, a), fields_now_[at]));
             if (gain < best) best = gain, best0 = a, best1 = a;
         }

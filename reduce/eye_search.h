@@ -2,11 +2,12 @@
 // Method 7's last step: the reduced screen rearranged for the eye. The cost is
 // the error the eye sees (the shown picture minus the source, filtered by the
 // eye's kernels, as squared CIELAB distance), plus, when two fields alternate,
-// their filtered lightness difference (flicker). Pixels try every register
-// they may show (and with two fields, pairs of registers) and keep the one
-// that lowers the cost most; palette entries move by one level in any
-// combination of channels when that lowers it; both again until little
-// changes. Every step is taken only when its exact cost change is negative.
+// their filtered lightness difference (flicker), plus, when weighed, each
+// pixel's own hue error where the source is flat (what shows up close).
+// Pixels try every register they may show (and with two fields, pairs of
+// registers) and keep the one that lowers the cost most; palette entries
+// move by one level in any combination of channels when that lowers it;
+// both again until little changes. Every step is taken only when its exact cost change is negative.
 
 #include <cstdint>
 #include <functional>
