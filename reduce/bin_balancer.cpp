@@ -98,15 +98,18 @@ void ReduceUnit_3_BIN_BALANCER::compute_all_sums() {
     });
 }
 
+ReduceUnit_3_BIN_BALANCER::BinColumns ReduceUnit_3_BIN_BALANCER::columns_of(int32_t bin_index) {
+    const size_t first = slot_of(bin_index, 0);
+    return BinColumns{&refs_.red[first],        &refs_.green[first], &refs_.blue[first],
+                      &refs_.complement[first], &refs_.sum[first],   &refs_.nonzero_terms[first]};
+}
+
 void ReduceUnit_3_BIN_BALANCER::compute_bin_sums(int32_t bin_index) {
     float terms[max_pixel_references];
-    const size_t first = slot_of(bin_index, 0);
-    const float* red = &refs_.red[first];
-    const float* green = &refs_.green[first];
-    const float* blue = &refs_.blue[first];
-    const float* complement = &refs_.complement[first];
-    double* sums = &refs_.sum[first];
-    int32_t* nonzero_terms = &refs_.nonzero_terms[first];
+    const BinColumns bin = columns_of(bin_index);
+    const float *red = bin.red, *green = bin.green, *blue = bin.blue, *complement = bin.complement;
+    double* sums = bin.sums;
+    int32_t* nonzero_terms = bin.nonzero_terms;
     const int n = bins_[bin_index].count;
     std::fill(sums, sums + n, 0.0);
     std::fill(nonzero_terms, nonzero_terms + n, 0);
@@ -175,13 +178,10 @@ void ReduceUnit_3_BIN_BALANCER::remove_reference(int32_t bin_index, int position
     const int left = --bins_[bin_index].count;
     if (position != left) move_reference(bin_index, left, position);
 
-    const size_t first = slot_of(bin_index, 0);
-    const float* red = &refs_.red[first];
-    const float* green = &refs_.green[first];
-    const float* blue = &refs_.blue[first];
-    const float* complement = &refs_.complement[first];
-    double* sums = &refs_.sum[first];
-    int32_t* nonzero_terms = &refs_.nonzero_terms[first];
+    const BinColumns bin = columns_of(bin_index);
+    const float *red = bin.red, *green = bin.green, *blue = bin.blue, *complement = bin.complement;
+    double* sums = bin.sums;
+    int32_t* nonzero_terms = bin.nonzero_terms;
     for (int i = 0; i < left; ++i) {
         const float f = 1.0f - complement[i] * leaving_complement;
         const float dr = leaving_red - red[i], dg = leaving_green - green[i], db = leaving_blue - blue[i];

@@ -65,6 +65,13 @@ private:
     static size_t slot_of(int32_t bin, int position) {
         return static_cast<size_t>(bin) * max_pixel_references + static_cast<size_t>(position);
     }
+    // One bin's columns that its sums are worked out from, from its first reference on.
+    struct BinColumns {
+        const float *red, *green, *blue, *complement;
+        double* sums;
+        int32_t* nonzero_terms;
+    };
+    BinColumns columns_of(int32_t bin);
     void add_reference(int32_t bin, uint32_t pixel);
     void compute_bin_sums(int32_t bin);
     // The first bin of the second half, when the bins are shared out in two.
