@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "image/eye_model.h"
+#include "image/flat_surroundings.h"
 #include "image/tslimage.h"
 #include "reduce/eye_search_state.h"
 #include "reduce/two_part_phases.h"
@@ -112,34 +113,6 @@ void EyeSearch::start_filtered_errors() {
 
 namespace {
 
-// The source around a pixel, as the hue term reads it: the mean colour of the
-// 5 x 5 square (rounded to bytes) and how flat the square is, from 1 where the
-// luminance's standard deviation is below 3 down to 0 at 6.
-struct Surroundings {
-    Triple mean_colour;
-    double flatness;
-};
-
-Surroundings surroundings(const std::vector<double>& luminance, const uint8_t* rgb, int width, int height,
-                          int stride, int x, int y) {
-    double sum = 0.0, squares = 0.0, colour[3] = {0, 0, 0};
-    for (int dy = -2; dy <= 2; ++dy) {
-        for (int dx = -2; dx <= 2; ++dx) {
-            const int qx = std::clamp(x + dx, 0, width - 1), qy = std::clamp(y + dy, 0, height - 1);
-            const double l = luminance[static_cast<size_t>(qy) * width + qx];
-            sum += l;
-            squares += l * l;
-            const uint8_t* p = rgb + (static_cast<size_t>(qy) * stride + qx) * 3;
-            for (int c = 0; c < 3; ++c) colour[c] += p[c];
-        }
-    }
-    auto mean_byte = [](double total) { return static_cast<uint8_t>(std::lround(total / 25.0)); };
-    const double mean = sum / 25.0;
-    const double deviation = std::sqrt(std::max(squares / 25.0 - mean * mean, 0.0));
-    return Surroundings{opponent_from_bytes(mean_byte(colour[0]), mean_byte(colour[1]), mean_byte(colour[2])),
-                        std::clamp((6.0 - deviation) / 3.0, 0.0, 1.0)};
-}
-
 Vector3 as_floats(const Triple& t) {
     return Vector3{static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2])};
 }
@@ -151,21 +124,17 @@ Vector3 as_floats(const Triple& t) {
 void EyeSearch::work_out_hue_weights() {
     if (settings_.hue_weight <= 0.0) return;
     const uint8_t* rgb = image_.source_rgb() + chunky_index(0, 0) * 3;
-    std::vector<double> luminance(source_.size());
-    for (int row = 0; row < rows_; ++row) {
-        for (int x = 0; x < width_; ++x) {
-            const uint8_t* p = rgb + (static_cast<size_t>(row) * xsize_ + x) * 3;
-            luminance[pixel(x, row)] = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
-        }
-    }
     hue_weights_.resize(source_.size());
     for (int row = 0; row < rows_; ++row) {
         for (int x = 0; x < width_; ++x) {
-            const Surroundings around = surroundings(luminance, rgb, width_, rows_, xsize_, x, row);
-            const std::array<Triple, 3> j = lab_jacobian(around.mean_colour);
+            const Surroundings around = surroundings(rgb, width_, rows_, static_cast<size_t>(xsize_), x, row);
+            const Triple mean_colour = opponent_from_bytes(around.mean[0], around.mean[1], around.mean[2]);
+            // 1 where the luminance's deviation is below 3, falling to 0 at 6
+            const double flatness = std::clamp((6.0 - around.luminance_deviation) / 3.0, 0.0, 1.0);
+            const std::array<Triple, 3> j = lab_jacobian(mean_colour);
             hue_weights_[pixel(x, row)] = HueRows{as_floats(j[1]), as_floats(j[2]),
-                                                  static_cast<float>(settings_.hue_weight * around.flatness),
-                                                  as_floats(around.mean_colour)};
+                                                  static_cast<float>(settings_.hue_weight * flatness),
+                                                  as_floats(mean_colour)};
         }
     }
 }
