@@ -91,10 +91,14 @@ void ReduceUnit_3_BIN_BALANCER::add_reference(int32_t bin_index, uint32_t pixel)
 // compute it with the same operations in the same order, so that adding and
 // taking away a term give back the same sums.
 void ReduceUnit_3_BIN_BALANCER::compute_all_sums() {
-    // each bin's sums are its own, so the bins are summed in two halves side by side
-    run_in_two_parts(1, [this](int, int part) {
+    // each bin's sums are its own
+    for_each_bin_side_by_side([this](int32_t bin_index) { compute_bin_sums(bin_index); });
+}
+
+void ReduceUnit_3_BIN_BALANCER::for_each_bin_side_by_side(const std::function<void(int32_t)>& work) {
+    run_in_two_parts(1, [&](int, int part) {
         const int32_t end = part == 0 ? half_of_the_bins() : bin_count;
-        for (int32_t b = part == 0 ? 0 : half_of_the_bins(); b < end; ++b) compute_bin_sums(b);
+        for (int32_t b = part == 0 ? 0 : half_of_the_bins(); b < end; ++b) work(b);
     });
 }
 
@@ -145,10 +149,7 @@ void ReduceUnit_3_BIN_BALANCER::update_bin_cost(int32_t bin_index) {
 }
 
 void ReduceUnit_3_BIN_BALANCER::update_all_costs() {
-    run_in_two_parts(1, [this](int, int part) {
-        const int32_t end = part == 0 ? half_of_the_bins() : bin_count;
-        for (int32_t b = part == 0 ? 0 : half_of_the_bins(); b < end; ++b) update_bin_cost(b);
-    });
+    for_each_bin_side_by_side([this](int32_t bin_index) { update_bin_cost(bin_index); });
 }
 
 void ReduceUnit_3_BIN_BALANCER::move_reference(int32_t bin_index, int from, int to) {

@@ -4,6 +4,7 @@
 // they cost most (their weighted distance to the bin's other pixels) until
 // each is left in one bin; each bin then takes its pixels' weighted mean.
 
+#include <functional>
 #include <memory>
 
 #include "reduce/indirect_analytical.h"
@@ -76,6 +77,8 @@ private:
     void compute_bin_sums(int32_t bin);
     // The first bin of the second half, when the bins are shared out in two.
     int32_t half_of_the_bins() const { return bin_count / 2; }
+    // Runs `work` on every bin, each half of the bins on a thread of its own.
+    void for_each_bin_side_by_side(const std::function<void(int32_t)>& work);
     // The pixel's link to its costliest candidate bin, or -1 when it has fewer than two.
     int costliest_link(uint32_t pixel) const;
     // Drops the pixel's link `k` once its reference has left that bin.
