@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 
-.PHONY: all deps configure build test test-sanitized test-thread-sanitized test-busy fuzz demo studio bench clean
+.PHONY: all deps configure build web test test-sanitized test-thread-sanitized test-busy fuzz demo studio bench clean
 
 all: build
 
@@ -24,7 +24,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR)
 
-test: build
+# The converter for a browser, in $(BUILD_DIR)/web.
+web: build
+	cmake --build $(BUILD_DIR) --target web
+
+test: build web
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
 
 # The whole suite again under the address and undefined-behaviour sanitizers.

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/arg_iterator.h"
-#include "base/console.h"
 #include "base/log.h"
 #include "app/input_expansion.h"
 #include "tables/line_tables.h"
@@ -93,20 +92,6 @@ ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettin
     if (ParseOutcome stop = read_pct(s, log)) return stop;
     if (ParseOutcome stop = read_dpt(s, log)) return stop;
     return apply_combination_rules(s, log);
-}
-
-void parse_command_line(int argc, const char* const* argv, ConversionSettings& s) {
-    ConsoleLog log;
-    const ParseOutcome stop = parse_arguments(argc, argv, s, log);
-    if (!stop) return;
-    if (!stop->message.empty()) {
-        std::fflush(stdout);  // a half-printed line stays ahead of the message
-        std::fputs(stop->message.c_str(), stderr);
-        std::fflush(stderr);
-    }
-    if (stop->prompt) log.line("press any key...");
-    if (stop->wait_for_key) wait_for_key();
-    exit_process(stop->status);
 }
 
 }  // namespace tsl

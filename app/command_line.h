@@ -16,7 +16,4 @@ ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettin
 // The rules that reconcile fields, field mode, interlace and iterations.
 ParseOutcome apply_combination_rules(ConversionSettings& s, Log& log);
 
-// Parses into `s`, printing on the console; ends the process on any stop.
-void parse_command_line(int argc, const char* const* argv, ConversionSettings& s);
-
 }  // namespace tsl

@@ -12,7 +12,7 @@
 #include "base/text_numbers.h"
 #include "app/usage.h"
 #include "image/tslimage.h"
-#include "conversion/conversion_task.h"
+#include "conversion/picture_file_conversion.h"
 #include "source/image_io.h"
 
 namespace tsl {
@@ -36,6 +36,21 @@ bool report_colour_depth(const ConversionSettings& s) {
                     s.layout.colour_depth, max_native_depth);
     }
     return false;
+}
+
+// Parses into `s`, printing on the console; ends the process on any stop.
+void parse_command_line(int argc, const char* const* argv, ConversionSettings& s) {
+    ConsoleLog log;
+    const ParseOutcome stop = parse_arguments(argc, argv, s, log);
+    if (!stop) return;
+    if (!stop->message.empty()) {
+        std::fflush(stdout);  // a half-printed line stays ahead of the message
+        std::fputs(stop->message.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    if (stop->prompt) log.line("press any key...");
+    if (stop->wait_for_key) wait_for_key();
+    exit_process(stop->status);
 }
 
 }  // namespace

@@ -16,12 +16,13 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "conversion/conversion.h"
-#include "conversion/screen_source.h"
+#include "conversion/picture_file_conversion.h"
 #include "image/perception_mask.h"
 #include "image/tslimage.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
 #include "source/image_io.h"
+#include "source/image_library_files.h"
 #include "source/source_intake.h"
 
 namespace {
@@ -42,7 +43,7 @@ struct Setup {
 };
 
 tsl::Conversion converted(tsl::TSLImage& image, Setup& setup) {
-    return tsl::Conversion(image, setup.settings, setup.log);
+    return tsl::Conversion(image, setup.settings, setup.log, tsl::image_library_files());
 }
 
 void quiet_defaults(Setup& setup, int method) {
@@ -63,8 +64,7 @@ std::unique_ptr<tsl::TSLImage> loaded_picture(Setup& setup, int height = 200) {
     const tsl::ConversionSettings& s = setup.settings;
     auto image = std::make_unique<tsl::TSLImage_std_dual>(TSL5_BENCH_DATA "/coffee.jpg", s.layout.xsize, height,
                                                           s.layout.colour_depth, s.layout.npalettes, s.layout.nskips);
-    if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) ||
-        !tsl::sanitise_source(*image, setup.settings, setup.log))
+    if (!tsl::load_screen_source(*image, tsl::source_jpeg, setup.settings, setup.log))
         return nullptr;
     return image;
 }
@@ -118,8 +118,7 @@ void convert_one_field(benchmark::State& state, int method, int depth) {
     s.reduction.error_type = tsl::ErrorFeedback::none;
     auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.layout.xsize, s.layout.ysize,
                                                          s.layout.colour_depth, s.layout.npalettes, s.layout.nskips);
-    if (!tsl::load_source(*image, tsl::source_jpeg, setup.log) ||
-        !tsl::sanitise_source(*image, setup.settings, setup.log)) {
+    if (!tsl::load_screen_source(*image, tsl::source_jpeg, setup.settings, setup.log)) {
         state.SkipWithError("sample picture could not be loaded");
         return;
     }
@@ -219,7 +218,7 @@ void BM_DiagnosticPass(benchmark::State& state) {
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
     setup.settings.diagnostics = false;
-    tsl::Conversion conversion(*image, setup.settings, setup.log);
+    tsl::Conversion conversion(*image, setup.settings, setup.log, tsl::image_library_files());
     conversion.generate();
     for (int f = 0; f < 2; ++f) {
         // the pass reads the chunky buffers, which the conversion releases at its end

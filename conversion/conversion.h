@@ -1,8 +1,8 @@
 #pragma once
-// The conversion of one screen: its settings and log, the units it makes
-// from the settings, and the passes that fill the screen. The screen is
-// plain data (image/tslimage.h); everything else a pass reads comes from
-// here, handed on to the units as parameters.
+// The conversion of one screen: its settings, log and picture files, the
+// units it makes from the settings, and the passes that fill the screen. The
+// screen is plain data (image/tslimage.h); everything else a pass reads
+// comes from here, handed on to the units as parameters.
 
 #include <cstdint>
 #include <memory>
@@ -19,11 +19,13 @@ class InterlaceUnit;
 class ErrorUnit;
 class ReduceUnit;
 class DiagnosticUnit;
+class PictureFiles;
 
 class Conversion {
 public:
-    // The screen, settings and log must outlive the conversion.
-    Conversion(TSLImage& screen, const ConversionOptions& settings, Log& log);
+    // The screen, settings, log and files must outlive the conversion. The
+    // diagnostic pictures and a user's perception mask go through `files`.
+    Conversion(TSLImage& screen, const ConversionOptions& settings, Log& log, const PictureFiles& files);
     ~Conversion();
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
@@ -70,6 +72,7 @@ public:
     TSLImage& screen;
     const ConversionOptions& settings;
     Log& log;
+    const PictureFiles& files;
     int32_t iteration = 0;
     std::unique_ptr<DitherUnit> dither_unit;
     std::unique_ptr<InterlaceUnit> interlace_unit;

@@ -1,6 +1,6 @@
 #pragma once
-// One conversion, from its source to the picture file: load, bring to the
-// screen's size, convert, format. Everything it reads comes in through its
+// One conversion, from its decoded source to the picture file: bring it to
+// the screen's size, convert, format. Everything it reads comes in through its
 // parameters and everything it says goes to the log it is handed, so that
 // conversions with different settings can run side by side in one process;
 // a failure comes back as a value, and the process goes on.
@@ -14,7 +14,9 @@ namespace tsl {
 
 class TSLImage;
 class Log;
+class PictureFiles;
 struct ConversionOptions;
+struct DecodedPicture;
 
 enum class ConversionError {
     none,
@@ -46,33 +48,28 @@ struct ConversionResult {
 // Where the picture file goes.
 enum class FileDestination { to_path, in_memory };
 
-// The source type of an input name: 0 JPEG, 1 TARGA, 2 PNG, -(n+1) for test
-// card n; `known` is false for a name of no known kind. Says the test-card line.
-int32_t source_type_of(const std::string& source_path, bool& known, Log& log);
-
 // The screen image the settings ask for (throws AllocationFailure when it cannot be had).
 std::unique_ptr<TSLImage> create_screen_image(const ConversionOptions& settings, const std::string& source_path);
 
-// A picture file decoded once, for a program that converts it again and
-// again with other settings (the studio): the bitmap as the conversion loads
-// it, and what the image library said while it decoded it.
+// A picture decoded once, for converting again and again with other
+// settings (conversion/decoded_source.h).
 struct DecodedSource;
 
-// Decodes the picture file at `source_path` as a conversion would; nothing
-// when it is a test card, or cannot be read.
-std::shared_ptr<const DecodedSource> decode_source(const std::string& source_path);
+// A picture some other decoder gave (a browser's), for convert_decoded;
+// what the decoder said, if anything, goes in `messages`.
+std::shared_ptr<const DecodedSource> decoded_source_of(DecodedPicture picture, std::string messages = {});
 
 // The bytes a decoded source takes.
 size_t decoded_source_bytes(const DecodedSource& decoded);
 
-// Runs one conversion of `source_path` (a picture file or a test card's
-// name); with `decoded`, the picture that file decodes to is taken from it
-// instead of being decoded again (the same bytes, the same messages). The file goes to `output_path`, or stays in the result (the
-// messages name `output_path` all the same). Diagnostics, when the settings
-// ask for them, write their pictures in the current folder. Opens the image
-// library when it is not open, and leaves it open.
-ConversionResult convert_picture(const ConversionOptions& settings, Log& log, const std::string& source_path,
-                                 const std::string& output_path, FileDestination destination,
-                                 const DecodedSource* decoded = nullptr);
+// Runs one conversion of a decoded picture, named `source_name` in the
+// messages: what its decoder said is said again, then it is framed, converted
+// and formatted as a picture file read from that name would be. The file
+// goes to `output_path`, or stays in the result (the messages name
+// `output_path` all the same). The diagnostic pictures and a user's
+// perception mask go through `files`.
+ConversionResult convert_decoded(const ConversionOptions& settings, Log& log, const std::string& source_name,
+                                 const DecodedSource& decoded, const std::string& output_path,
+                                 FileDestination destination, const PictureFiles& files);
 
 }  // namespace tsl

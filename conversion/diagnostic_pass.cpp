@@ -11,8 +11,7 @@
 #include "conversion/conversion.h"
 #include "diag/diagnostic_unit.h"
 #include "image/tslimage.h"
-#include "source/image_io.h"
-#include "source/pixel_writer.h"
+#include "picture/picture_files.h"
 
 namespace tsl {
 
@@ -90,8 +89,8 @@ Colour snap(Colour c, const DiagnosticUnit& measure) {
     return Colour{snap_virtual(c.red, levels), snap_virtual(c.green, levels), snap_virtual(c.blue, levels)};
 }
 
-void set_pixel(const PixelWriter& writer, int x, int y, Colour c) {
-    writer.set(x, y, diagnostic_byte(c.red * 255.0), diagnostic_byte(c.green * 255.0), diagnostic_byte(c.blue * 255.0));
+void set_pixel(RgbPicture& picture, int x, int y, Colour c) {
+    picture.set(x, y, diagnostic_byte(c.red * 255.0), diagnostic_byte(c.green * 255.0), diagnostic_byte(c.blue * 255.0));
 }
 
 // Runs `draw(x, y)` over the measured pixels: rows 1 on, left to right.
@@ -126,34 +125,29 @@ void Conversion::build_diagnostic_units() {
 }
 
 void Conversion::run_measure(DiagnosticUnit& measure) {
-    image_io();
     const ScreenColours colours(screen, settings.layout.pct_table);
     if (!colours.usable()) return;
-    FIBITMAP* bitmap = screen.work_bitmap.get();
+    RgbPicture* picture = screen.work_picture.empty() ? nullptr : &screen.work_picture;
     measure.clear();
     for_measured_pixels(screen, [&](int x, int y) {
         const Colour shown = snap(colours.displayed(x, y), measure);
         const Colour source = snap(colours.source(x, y), measure);
-        measure.accumulate(bitmap, static_cast<int16_t>(x), static_cast<int16_t>(y), shown.red, shown.green,
+        measure.accumulate(picture, static_cast<int16_t>(x), static_cast<int16_t>(y), shown.red, shown.green,
                            shown.blue, source.red, source.green, source.blue);
     });
-    measure.report(bitmap, log);
+    measure.report(picture, files, log);
 }
 
 void Conversion::draw_field_diagnostic(int field) {
-    image_io();
     const ScreenColours colours(screen, settings.layout.pct_table);
-    if (!colours.usable()) return;
-    const PixelWriter writer(screen.work_bitmap.get());
-    for_measured_pixels(screen, [&](int x, int y) { set_pixel(writer, x, y, colours.field(field, x, y)); });
+    if (!colours.usable() || screen.work_picture.empty()) return;
+    for_measured_pixels(screen, [&](int x, int y) { set_pixel(screen.work_picture, x, y, colours.field(field, x, y)); });
 }
 
 void Conversion::draw_final_diagnostic() {
-    image_io();
     const ScreenColours colours(screen, settings.layout.pct_table);
-    if (!colours.usable()) return;
-    const PixelWriter writer(screen.work_bitmap.get());
-    for_measured_pixels(screen, [&](int x, int y) { set_pixel(writer, x, y, colours.displayed(x, y)); });
+    if (!colours.usable() || screen.work_picture.empty()) return;
+    for_measured_pixels(screen, [&](int x, int y) { set_pixel(screen.work_picture, x, y, colours.displayed(x, y)); });
 }
 
 void Conversion::run_diagnostics() {
@@ -163,14 +157,14 @@ void Conversion::run_diagnostics() {
     if (screen.field_count > 1) {
         announce(log, "writing field 0 diagnostic...");
         draw_field_diagnostic(0);
-        image_io().save_png(screen.work_bitmap.get(), "field0.png");
+        files.save_png(screen.work_picture, "field0.png");
         announce(log, "writing field 1 diagnostic...");
         draw_field_diagnostic(1);
-        image_io().save_png(screen.work_bitmap.get(), "field1.png");
+        files.save_png(screen.work_picture, "field1.png");
     }
     announce(log, "writing final diagnostic...");
     draw_final_diagnostic();
-    image_io().save_png(screen.work_bitmap.get(), "final.png");
+    files.save_png(screen.work_picture, "final.png");
 }
 
 }  // namespace tsl

@@ -1,4 +1,4 @@
-// The conversion sequence of a screen: work bitmap, perception mask and
+// The conversion sequence of a screen: work picture, perception mask and
 // error unit, then every error-feedback iteration over every field, then the
 // packing into bitplanes and target colour words.
 
@@ -17,7 +17,6 @@
 #include "image/tslimage.h"
 #include "reduce/eye_search.h"
 #include "reduce/reduce_unit.h"
-#include "source/image_io.h"
 #include "units/dither_unit.h"
 #include "units/error_unit.h"
 #include "units/interlace_unit.h"
@@ -36,8 +35,8 @@ bool direct_sampling_method(Method method) {
 }
 }  // namespace
 
-Conversion::Conversion(TSLImage& screen, const ConversionOptions& settings, Log& log)
-    : screen(screen), settings(settings), log(log) {}
+Conversion::Conversion(TSLImage& screen, const ConversionOptions& settings, Log& log, const PictureFiles& files)
+    : screen(screen), settings(settings), log(log), files(files) {}
 
 Conversion::~Conversion() {
     dither_unit.reset();
@@ -50,13 +49,10 @@ Conversion::~Conversion() {
 bool Conversion::generate() {
     const ConversionOptions& s = settings;
     if (s.layout.pct_table == nullptr) return true;
-    image_io();
-    // The work bitmap takes the mask's preview and the diagnostic pictures;
+    // The work picture takes the mask's preview and the diagnostic pictures;
     // without either, no one would ever draw into it, and a fresh process
     // would pay for clearing its pages all the same.
-    if (weights_pixels(s.reduction.method) || s.diagnostics) {
-        screen.work_bitmap.reset(FreeImage_Allocate(screen.xsize, screen.ysize, 24, 0, 0, 0));
-    }
+    if (weights_pixels(s.reduction.method) || s.diagnostics) screen.work_picture = RgbPicture(screen.xsize, screen.ysize);
     if (weights_pixels(s.reduction.method)) {
         if (log.verbose()) log.line("creating perception filter...");
         create_perception_filter();

@@ -3,17 +3,14 @@
 // between the colour the screen shows and the source colour, may draw a
 // false-colour image of it, and reports the statistic (saving its image).
 
-#include <FreeImage.h>
-
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "source/pixel_writer.h"
+#include "picture/picture_files.h"
+#include "picture/rgb_picture.h"
 
 namespace tsl {
 
-class ImageIO;
 class Log;
 
 // The comparison grids: the 8-bit source grid, or the levels the fields of
@@ -26,11 +23,12 @@ public:
                    std::string file_name);
     virtual ~DiagnosticUnit() = default;
 
-    // One measured pixel; colours in channel units, already on the measure's grid.
-    virtual void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green,
+    // One measured pixel; colours in channel units, already on the measure's
+    // grid. A measure with a picture draws it into `picture` (none: not drawn).
+    virtual void accumulate(RgbPicture* picture, int16_t x, int16_t y, double shown_red, double shown_green,
                             double shown_blue, double source_red, double source_green, double source_blue) = 0;
-    // Saves the image (where the measure has one) and says the statistic.
-    virtual void report(FIBITMAP* bitmap, Log& log) = 0;
+    // Saves the picture (where the measure has one) through `files` and says the statistic.
+    virtual void report(const RgbPicture* picture, const PictureFiles& files, Log& log) = 0;
     virtual void clear();
 
     const char* mode_name() const { return mode == grid_virtual ? "virt" : "8bit"; }
@@ -43,15 +41,10 @@ public:
     std::string file_name;
     double sum = 0.0;
     double count = 0.0;
-    ImageIO* io;
 
 protected:
-    void draw(FIBITMAP* bitmap, int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue);
-    void save(FIBITMAP* bitmap) const;
-
-private:
-    std::unique_ptr<PixelWriter> writer_;  // for the bitmap last drawn into
-    FIBITMAP* writer_bitmap_ = nullptr;
+    static void draw(RgbPicture* picture, int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue);
+    void save(const RgbPicture* picture, const PictureFiles& files) const;
 };
 
 // The byte of a value: 0 at or below 0, 255 at or above 255, else rounded.
@@ -60,9 +53,9 @@ uint8_t diagnostic_byte(double value);
 class DiagnosticUnit_Bias : public DiagnosticUnit {
 public:
     using DiagnosticUnit::DiagnosticUnit;
-    void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
+    void accumulate(RgbPicture* picture, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
                     double source_red, double source_green, double source_blue) override;
-    void report(FIBITMAP* bitmap, Log& log) override;
+    void report(const RgbPicture* picture, const PictureFiles& files, Log& log) override;
 
     // The bias of the last report, in channel units.
     double measured = 0.0;
@@ -71,9 +64,9 @@ public:
 class DiagnosticUnit_Range : public DiagnosticUnit {
 public:
     using DiagnosticUnit::DiagnosticUnit;
-    void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
+    void accumulate(RgbPicture* picture, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
                     double source_red, double source_green, double source_blue) override;
-    void report(FIBITMAP* bitmap, Log& log) override;
+    void report(const RgbPicture* picture, const PictureFiles& files, Log& log) override;
     void clear() override;
 
     // The bias measure whose last report the range is taken around (none: no bias).
@@ -87,25 +80,25 @@ public:
 class DiagnosticUnit_LinERR : public DiagnosticUnit {
 public:
     using DiagnosticUnit::DiagnosticUnit;
-    void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
+    void accumulate(RgbPicture* picture, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
                     double source_red, double source_green, double source_blue) override;
-    void report(FIBITMAP* bitmap, Log& log) override;
+    void report(const RgbPicture* picture, const PictureFiles& files, Log& log) override;
 };
 
 class DiagnosticUnit_VecERR : public DiagnosticUnit {
 public:
     using DiagnosticUnit::DiagnosticUnit;
-    void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
+    void accumulate(RgbPicture* picture, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
                     double source_red, double source_green, double source_blue) override;
-    void report(FIBITMAP* bitmap, Log& log) override;
+    void report(const RgbPicture* picture, const PictureFiles& files, Log& log) override;
 };
 
 class DiagnosticUnit_SquERR : public DiagnosticUnit {
 public:
     using DiagnosticUnit::DiagnosticUnit;
-    void accumulate(FIBITMAP* bitmap, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
+    void accumulate(RgbPicture* picture, int16_t x, int16_t y, double shown_red, double shown_green, double shown_blue,
                     double source_red, double source_green, double source_blue) override;
-    void report(FIBITMAP* bitmap, Log& log) override;
+    void report(const RgbPicture* picture, const PictureFiles& files, Log& log) override;
 };
 
 }  // namespace tsl

@@ -18,6 +18,7 @@
 #include "image/tslimage.h"
 #include "output/picture_reader.h"
 #include "source/image_io.h"
+#include "source/image_library_files.h"
 
 namespace {
 
@@ -61,15 +62,14 @@ std::unique_ptr<tsl::TSLImage> make_image(const tsl::ConversionSettings& s, tsl:
                                                         s.layout.npalettes, s.layout.nskips,
                                                         s.layout.fieldmode == tsl::FieldMode::shared_bitmap);
     }
-    tsl::image_io();
-    image->source_bitmap.reset(FreeImage_Allocate(s.layout.xsize, s.layout.ysize, 24, 0, 0, 0));
-    for (int y = 0; y < s.layout.ysize; ++y) {
+    image->source_picture = tsl::RgbPicture(s.layout.xsize, s.layout.ysize);
+    // bottom row first
+    for (int y = s.layout.ysize - 1; y >= 0; --y) {
         for (int x = 0; x < s.layout.xsize; ++x) {
-            RGBQUAD colour{};
-            colour.rgbRed = in.byte();
-            colour.rgbGreen = in.byte();
-            colour.rgbBlue = in.byte();
-            FreeImage_SetPixelColor(image->source_bitmap.get(), x, y, &colour);
+            const uint8_t red = in.byte();
+            const uint8_t green = in.byte();
+            const uint8_t blue = in.byte();
+            image->source_picture.set(x, y, red, green, blue);
         }
     }
     return image;
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.layout.dpt_table = masked ? dpt.data() : nullptr;
 
     auto image = make_image(s, in);
-    tsl::Conversion conversion(*image, s, log);
+    tsl::Conversion conversion(*image, s, log, tsl::image_library_files());
     if (!conversion.generate()) __builtin_trap();
     const bool compressed = s.output.storage <= 1;
     const bool written = conversion.write_output("out.TSL");

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "source/image_io.h"
-#include "source/pixel_writer.h"
 
 namespace tsl {
 
@@ -95,34 +93,14 @@ void inner_mask_row(const RowPairs& above, const RowPairs& here, int width, uint
 
 }  // namespace
 
-bool read_mask_picture(const std::string& path, int width, int height, uint8_t* mask, Log& log) {
-    Bitmap picture = image_io().load_png(path, log);
-    if (!picture) return false;
-    if (static_cast<int>(FreeImage_GetWidth(picture.get())) != width ||
-        static_cast<int>(FreeImage_GetHeight(picture.get())) != height) {
-        picture.reset(FreeImage_Rescale(picture.get(), width, height, FILTER_BILINEAR));
-        if (!picture) return false;
-    }
-    for (int y = 0; y < height; ++y) {
-        const unsigned row = static_cast<unsigned>(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            RGBQUAD colour{};
-            if (!FreeImage_GetPixelColor(picture.get(), static_cast<unsigned>(x), row, &colour)) return false;
-            mask[static_cast<size_t>(y) * width + x] = colour.rgbRed;
-        }
-    }
-    return true;
-}
-
-void draw_mask_preview(FIBITMAP* bitmap, const uint8_t* mask, int width, int height, float gamma, float influence) {
+void draw_mask_preview(RgbPicture& picture, const uint8_t* mask, float gamma, float influence) {
     const std::array<float, 256> weights = perception_weights(gamma, influence);
     std::array<uint8_t, 256> levels{};
     for (size_t m = 0; m < levels.size(); ++m) levels[m] = scale_to_byte(weights[m]);
-    const PixelWriter writer(bitmap);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x, ++mask) {
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x, ++mask) {
             const uint8_t grey = levels[*mask];
-            writer.set(x, y, grey, grey, grey);
+            picture.set(x, y, grey, grey, grey);
         }
     }
 }

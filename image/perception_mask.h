@@ -4,13 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
-#include "source/bitmap.h"
+#include "picture/rgb_picture.h"
 
 namespace tsl {
-
-class Log;
 
 // The weight of a mask byte under the gamma and influence settings, in [0, 1].
 float perception_weight(uint8_t mask_byte, float gamma, float influence);
@@ -25,11 +22,7 @@ uint8_t internal_mask_byte(const uint8_t* rgb, int width, int height, int x, int
 // internal_mask_byte gives pixel by pixel.
 void internal_mask(const uint8_t* rgb, int width, int height, uint8_t* mask);
 
-// A user's mask from the red channel of a PNG, rescaled to the screen's
-// size; false when it cannot be read. The library's warnings go to `log`.
-bool read_mask_picture(const std::string& path, int width, int height, uint8_t* mask, Log& log);
-
-// The weights of the mask as greys, top-down, in a 24-bit bitmap of the same size.
-void draw_mask_preview(FIBITMAP* bitmap, const uint8_t* mask, int width, int height, float gamma, float influence);
+// The weights of the mask as greys, into a picture of the mask's size.
+void draw_mask_preview(RgbPicture& picture, const uint8_t* mask, float gamma, float influence);
 
 }  // namespace tsl

@@ -1,7 +1,6 @@
 #include "image/tslimage.h"
 
 #include "base/allocation.h"
-#include "source/rgb_rows.h"
 
 namespace tsl {
 
@@ -35,14 +34,6 @@ TSLImage::TSLImage(std::string source_path, int32_t xsize, int32_t ysize, int32_
 }
 
 TSLImage::~TSLImage() = default;
-
-const uint8_t* TSLImage::source_rgb() {
-    if (source_rgb_.empty() && source_bitmap) {
-        source_rgb_.resize(static_cast<size_t>(xsize) * ysize * 3);
-        copy_rgb_top_down(source_bitmap.get(), xsize, ysize, source_rgb_.data());
-    }
-    return source_rgb_.data();
-}
 
 TSLImage_std_sgl::TSLImage_std_sgl(std::string source_path, int32_t xsize, int32_t ysize, int32_t depth,
                                    int32_t npalettes, int32_t nskips, bool shared_bitmap)

@@ -1,6 +1,6 @@
 #pragma once
 // The screen of one conversion task, as plain data: geometry and native
-// depth, the source and work bitmaps, the perception mask, and per field a
+// depth, the source and work pictures, the perception mask, and per field a
 // bitplane framebuffer, a palette buffer and (while converting) a chunky
 // buffer of register numbers. The passes that fill it live above, in
 // conversion/, and take it as a parameter.
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "source/bitmap.h"
+#include "picture/rgb_picture.h"
 
 namespace tsl {
 
@@ -32,12 +32,14 @@ public:
     TSLImage(const TSLImage&) = delete;
     TSLImage& operator=(const TSLImage&) = delete;
 
-    // The sanitised source as plain top-down RGB bytes (three per pixel),
-    // made from source_bitmap on first use.
-    const uint8_t* source_rgb();
+    // The source at the screen's size as RGB bytes (three per pixel, top down).
+    const uint8_t* source_rgb() const { return source_picture.pixels.data(); }
 
-    Bitmap source_bitmap;
-    Bitmap work_bitmap;
+    // The framed source, at the screen's size.
+    RgbPicture source_picture;
+    // Where the mask's preview and the diagnostic pictures are drawn (empty
+    // when neither is asked for).
+    RgbPicture work_picture;
     std::unique_ptr<uint8_t[]> pfm_mask;
     std::string source_path;
     std::unique_ptr<uint8_t[]> file_buffer;
@@ -59,9 +61,6 @@ public:
     int16_t green_shift = 10;
     int16_t blue_shift = 5;
     uint16_t channel_mask = 0;
-
-private:
-    std::vector<uint8_t> source_rgb_;
 };
 
 class TSLImage_std_sgl : public TSLImage {

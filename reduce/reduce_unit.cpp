@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "image/tslimage.h"
-#include "source/image_io.h"
 #include "units/dither_unit.h"
 #include "units/error_unit.h"
 #include "units/interlace_unit.h"
@@ -29,7 +28,6 @@ ReduceUnit::ReduceUnit(TSLImage& image, const ReductionInputs& inputs, int field
       interlace_unit(inputs.interlace_unit),
       dither_unit(inputs.dither_unit),
       error_unit(inputs.error_unit),
-      io(&image_io()),
       field(field),
       iteration(inputs.iteration),
       max_level((1 << image.depth) - 1),

@@ -34,7 +34,6 @@ struct ReductionInputs {
     int32_t iteration;
 };
 
-class ImageIO;
 
 // A colour in channel units (1.0 = the full range of a channel).
 struct ChannelColour {
@@ -104,7 +103,6 @@ public:
     InterlaceUnit* interlace_unit;
     DitherUnit* dither_unit;
     ErrorUnit* error_unit;
-    ImageIO* io;
     uint8_t* chunkybuffer = nullptr;
     uint16_t* palettebuffer = nullptr;
     const int8_t* pct_table = nullptr;

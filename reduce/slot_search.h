@@ -50,7 +50,7 @@ public:
     SlotScan nearest(Levels levels) const;
 
 private:
-    unsigned defined_ = 0;
+    [[maybe_unused]] unsigned defined_ = 0;  // (read by the SSE2 scan only)
     unsigned masked_ = 0;
 #if defined(__SSE2__)
     // slots 0-7 and 8-15 side by side

@@ -22,8 +22,8 @@ int32_t picture_file_type(const std::string& path) {
     return image_io().readable_format(path) != FIF_UNKNOWN ? source_detected : -1;
 }
 
-Bitmap load_picture(const std::string& path, int32_t type, const CardGeometry& card, Log& log) {
-    if (type > source_detected) {
+Bitmap load_picture(const std::string& path, int32_t type, Log& log) {
+    if (type < 0 || type > source_detected) {
         log.say("error - unknown image type (%d)\n", type);
         return Bitmap();
     }
@@ -38,7 +38,7 @@ Bitmap load_picture(const std::string& path, int32_t type, const CardGeometry& c
             if (format != FIF_UNKNOWN) bitmap = io.load_format(format, path, log);
             break;
         }
-        default: bitmap = make_test_card(-type - 1, card.depth, card.field_count, log); break;
+        default: break;
     }
     return bitmap;
 }

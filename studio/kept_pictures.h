@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/conversion_task.h"
+#include "conversion/picture_file_conversion.h"
 
 namespace tsl::studio {
 

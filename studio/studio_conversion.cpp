@@ -1,25 +1,17 @@
 #include "studio/studio_conversion.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <functional>
-#include <thread>
 
 #include "app/command_line.h"
 #include "base/file_replace.h"
 #include "base/log.h"
 #include "base/settings.h"
-#include "diag/perceptual_measures.h"
-#include "diag/picture_measures.h"
-#include "diag/speckle_measure.h"
-#include "conversion/conversion_task.h"
-#include "output/picture_display.h"
-#include "output/picture_reader.h"
-#include "player/rom_image.h"
+#include "conversion/picture_file_conversion.h"
 #include "source/image_io.h"
+#include "studio/conversion_reply.h"
 #include "studio/png_bytes.h"
+#include "studio/rom_reply.h"
 #include "studio/studio_request.h"
 
 namespace tsl::studio {
@@ -44,43 +36,6 @@ private:
     std::function<void(double)> progressed_;
 };
 
-// The last line of the messages that says "error", for a one-line reply.
-std::string error_line(const std::string& messages) {
-    std::string found = "the conversion failed";
-    size_t start = 0;
-    while (start < messages.size()) {
-        size_t end = messages.find('\n', start);
-        if (end == std::string::npos) end = messages.size();
-        const std::string line = messages.substr(start, end - start);
-        if (line.find("error") != std::string::npos) found = line;
-        start = end + 1;
-    }
-    return found;
-}
-
-// What the image library said while it read the picture (a file cut
-// short, say), from its "*** FORMAT Format\nmessage ***" blocks in the
-// messages: "JPEG: Premature end of JPEG file"; "" when it said nothing.
-std::string library_warnings(const std::string& messages) {
-    std::string warnings;
-    for (size_t start = messages.find("*** "); start != std::string::npos; start = messages.find("*** ", start)) {
-        const size_t end = messages.find(" ***", start + 4);
-        if (end == std::string::npos) break;
-        std::string text = messages.substr(start + 4, end - start - 4);
-        const size_t format_end = text.find(" Format\n");
-        if (format_end != std::string::npos) text = text.substr(0, format_end) + ": " + text.substr(format_end + 8);
-        for (char& c : text) {
-            if (c == '\n') c = ' ';
-        }
-        if (!warnings.empty()) warnings += "; ";
-        warnings += text;
-        start = end + 4;
-    }
-    return warnings;
-}
-
-bool is_card(const std::string& card) { return card == "_test0" || card == "_test1" || card == "_test2"; }
-
 // Width and height from the file's header, where the library can read them alone.
 bool picture_too_large(const std::filesystem::path& path, std::string& error) {
     const std::optional<uint64_t> header_pixels = image_io().header_pixel_count(path);
@@ -91,94 +46,7 @@ bool picture_too_large(const std::filesystem::path& path, std::string& error) {
     return true;
 }
 
-// The S-CIELAB error of each pixel as heat: black where the eye sees no
-// difference, red at 5 Delta E, yellow at 10, white from 15; the rows
-// that are not scored black.
-std::vector<uint8_t> heat_of(const std::vector<double>& map, int width, int height, int first_row) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3, 0);
-    for (size_t i = 0; i < map.size(); ++i) {
-        const double level = std::min(1.0, map[i] / 15.0) * 3.0;
-        uint8_t* pixel = &rgb[(static_cast<size_t>(first_row) * width + i) * 3];
-        pixel[0] = static_cast<uint8_t>(std::lround(std::min(1.0, level) * 255));
-        pixel[1] = static_cast<uint8_t>(std::lround(std::clamp(level - 1.0, 0.0, 1.0) * 255));
-        pixel[2] = static_cast<uint8_t>(std::lround(std::clamp(level - 2.0, 0.0, 1.0) * 255));
-    }
-    return rgb;
-}
-
-// Each line's palettes as the machine shows them ("#rrggbb", 16 a palette),
-// field by field, and the columns where each register takes each palette.
-nlohmann::json timeline_of(const StoredPicture& picture, const DisplaySetup& setup) {
-    const int palettes = setup.layout.npalettes;
-    nlohmann::json fields = nlohmann::json::array();
-    for (int field = 0; field < picture.field_count; ++field) {
-        nlohmann::json lines = nlohmann::json::array();
-        for (int y = 0; y < picture.height; ++y) {
-            nlohmann::json colours = nlohmann::json::array();
-            for (int i = 0; i < palettes * 16; ++i) {
-                const auto rgb = shown_rgb(picture.palettes[field][static_cast<size_t>(y) * palettes * 16 + i], setup.levels);
-                char text[8];
-                std::snprintf(text, sizeof text, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
-                colours.push_back(text);
-            }
-            lines.push_back(colours);
-        }
-        fields.push_back(lines);
-    }
-    nlohmann::json changes = nlohmann::json::array();
-    for (int reg = 0; reg < 16; ++reg) {
-        nlohmann::json columns = nlohmann::json::array();
-        for (int palette = 0; palette < palettes; ++palette) {
-            nlohmann::json from = nullptr;
-            for (int x = 0; x < picture.width; ++x) {
-                if (setup.pct[x * 16 + reg] == palette) {
-                    from = x;
-                    break;
-                }
-            }
-            columns.push_back(from);
-        }
-        changes.push_back(columns);
-    }
-    return {{"palettes", fields}, {"changes", changes}};
-}
-
-// The figures tslview --compare prints, on the rows it scores, and the map
-// of the eye's error as a PNG; the flicker of two fields is measured on a
-// second thread meanwhile.
-nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setup, const std::vector<uint8_t>& source,
-                          double samples_per_degree, std::vector<uint8_t>& error_map) {
-    const int width = picture.width, height = picture.height;
-    const int first_row = 1, last_row = height - 2;
-    double flicker = 0;
-    std::thread flicker_thread;
-    if (picture.field_count == 2) {
-        flicker_thread = std::thread([&] {
-            flicker = field_flicker(render_picture(picture, setup, 0), render_picture(picture, setup, 1), width,
-                                    first_row, last_row, samples_per_degree);
-        });
-    }
-    const std::vector<uint8_t> shown = render_picture(picture, setup, -1);
-    const PictureMeasures m = measure_picture(shown, source, width, height, first_row, last_row);
-    const std::vector<double> map = scielab_map(shown, source, width, first_row, last_row, samples_per_degree);
-    double sum = 0.0;  // as scielab_difference sums the map
-    for (const double difference : map) sum += difference;
-    nlohmann::json figures = {{"psnr", m.psnr},
-                              {"blurred_psnr", m.blurred_psnr},
-                              {"ssim", m.ssim},
-                              {"scielab", map.empty() ? 0.0 : sum / static_cast<double>(map.size())},
-                              {"speckle", speckle_percentage(shown, source, width, height, first_row, last_row)}};
-    error_map = png_of(heat_of(map, width, height, first_row), width, height);
-    if (flicker_thread.joinable()) {
-        flicker_thread.join();
-        figures["flicker"] = flicker;
-    }
-    return figures;
-}
-
 }  // namespace
-
-Reply error_reply(int status, const std::string& message) { return Reply{status, {{"error", message}}}; }
 
 struct Studio::Measured {
     uint64_t sequence;
@@ -247,7 +115,7 @@ Reply Studio::convert(const ConversionRequest& request) {
     std::string error;
     const auto arguments = arguments_for(request.settings, error);
     if (!arguments) return error_reply(400, error);
-    if (!request.card.empty() && !is_card(request.card)) return error_reply(400, "no test card " + request.card.substr(0, 20));
+    if (!request.card.empty() && !is_test_card(request.card)) return error_reply(400, "no test card " + request.card.substr(0, 20));
     if (request.card.empty() && request.picture.empty() && request.picture_id.empty()) {
         return error_reply(400, "no picture and no test card");
     }
@@ -322,23 +190,16 @@ Reply Studio::convert(const ConversionRequest& request) {
     if (request.client_gone && request.client_gone()) return error_reply(499, "the page has gone");
     if (!converted.ok()) return error_reply(422, converted.message);
 
-    const DisplaySetup setup{settings.layout.pct_table,
-                             PictureLayout{settings.layout.npalettes, settings.layout.nskips, settings.layout.xsize, 0},
-                             settings.layout.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};
-    const std::optional<StoredPicture> picture = read_picture(converted.file, setup.layout, error);
-    if (!picture) return error_reply(500, "the converted file does not read back: " + error);
-    const int width = picture->width, height = picture->height;
-    std::vector<ReplyPart> parts = {{"file", "application/octet-stream", converted.file},
-                                    {"source", "image/png", png_of(converted.source_rgb, width, height)},
-                                    {"eye", "image/png", png_of(render_picture(*picture, setup, -1), width, height)}};
-    for (int field = 0; field < picture->field_count; ++field) {
-        parts.push_back({"field" + std::to_string(field), "image/png",
-                         png_of(converted.shown_fields[static_cast<size_t>(field)], width, height)});
-    }
+    const std::optional<ShownConversion> shown = shown_conversion(settings, converted, error);
+    if (!shown) return error_reply(500, "the converted file does not read back: " + error);
+    const int width = shown->picture.width, height = shown->picture.height;
+    std::vector<ReplyPart> parts = {{"file", "application/octet-stream", converted.file}};
+    for (const ShownView& view : shown->views) parts.push_back({view.name, "image/png", png_of(view.rgb, width, height)});
     const nlohmann::json figures = {{"file_bytes", converted.file.size()}, {"milliseconds", milliseconds}};
     if (!request.page.empty()) {
-        auto kept = std::make_shared<const Measured>(Measured{
-            request.sequence, *picture, setup, std::move(converted.source_rgb), settings.reduction.samples_per_degree});
+        auto kept = std::make_shared<const Measured>(Measured{request.sequence, shown->picture, shown->setup,
+                                                              std::move(converted.source_rgb),
+                                                              settings.reduction.samples_per_degree});
         const std::lock_guard<std::mutex> hold(lock_);
         newest_result_[request.page] = std::move(kept);
         result_order_.remove(request.page);
@@ -349,19 +210,15 @@ Reply Studio::convert(const ConversionRequest& request) {
             result_order_.pop_front();
         }
     }
-    return Reply{200,
-                 {{"command", command_line(*arguments, picture_name,
-                                           output_name == default_file_name(picture_name) ? "" : output_name)},
-                  {"file_name", output_name},
-                  {"width", width},
-                  {"height", height},
-                  {"fields", picture->field_count},
-                  {"timeline", timeline_of(*picture, setup)},
-                  {"figures", figures},
-                  {"warning", library_warnings(log.messages)},
-                  {"picture", picture_id},
-                  {"sequence", request.sequence}},
-                 std::move(parts)};
+    nlohmann::json body = shown->body;
+    body.update({{"command", command_line(*arguments, picture_name,
+                                          output_name == default_file_name(picture_name) ? "" : output_name)},
+                 {"file_name", output_name},
+                 {"figures", figures},
+                 {"warning", library_warnings(log.messages)},
+                 {"picture", picture_id},
+                 {"sequence", request.sequence}});
+    return Reply{200, std::move(body), std::move(parts)};
 }
 
 Reply Studio::figures(const std::string& page, uint64_t sequence) {
@@ -373,11 +230,12 @@ Reply Studio::figures(const std::string& page, uint64_t sequence) {
     }
     if (!kept || kept->sequence != sequence) return error_reply(404, "no such conversion of this page (a newer one?)");
     take_worker();
-    std::vector<uint8_t> error_map;
-    nlohmann::json figures =
-        figures_of(kept->picture, kept->setup, kept->source_rgb, kept->samples_per_degree, error_map);
+    std::vector<uint8_t> heat;
+    nlohmann::json figures = figures_of(kept->picture, kept->setup, kept->source_rgb, kept->samples_per_degree, heat);
     give_back_worker();
-    return Reply{200, {{"figures", figures}, {"sequence", sequence}}, {{"scielab_map", "image/png", error_map}}};
+    return Reply{200,
+                 {{"figures", figures}, {"sequence", sequence}},
+                 {{"scielab_map", "image/png", png_of(heat, kept->picture.width, kept->picture.height)}}};
 }
 
 Reply Studio::progress(const std::string& page, uint64_t sequence) {
@@ -389,12 +247,7 @@ Reply Studio::progress(const std::string& page, uint64_t sequence) {
 }
 
 Reply Studio::rom_image(const std::vector<uint8_t>& picture_file, std::vector<uint8_t>& image) {
-    if (const auto reason = rom_refusal(picture_file)) return error_reply(422, *reason);
-    std::string error;
-    const auto made = make_rom_image(picture_file, 0, error);
-    if (!made) return error_reply(422, error);
-    image = *made;
-    return Reply{200, nlohmann::json::object()};
+    return rom_image_of(picture_file, image);
 }
 
 }  // namespace tsl::studio

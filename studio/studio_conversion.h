@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "studio/kept_pictures.h"
+#include "studio/reply.h"
 
 namespace tsl::studio {
 
@@ -36,21 +37,6 @@ struct ConversionRequest {
     // True once the page that asked has gone (closed its connection): the
     // conversion stops then. None: it never goes.
     std::function<bool()> client_gone;
-};
-
-// Binary data a reply carries beside its JSON: a picture file, a PNG.
-struct ReplyPart {
-    std::string name;
-    std::string type;  // "image/png", "application/octet-stream"
-    std::vector<uint8_t> bytes;
-};
-
-struct Reply {
-    Reply(int status = 200, nlohmann::json body = nullptr, std::vector<ReplyPart> parts = {})
-        : status(status), body(std::move(body)), parts(std::move(parts)) {}
-    int status;
-    nlohmann::json body;
-    std::vector<ReplyPart> parts;
 };
 
 // How many pages' newest conversions are kept for their figures.
@@ -108,8 +94,5 @@ private:
     std::map<std::string, std::pair<uint64_t, double>> progress_;  // by page: its conversion and how far
     std::atomic<bool> stopping_{false};
 };
-
-// A reply saying what is wrong, in one line.
-Reply error_reply(int status, const std::string& message);
 
 }  // namespace tsl::studio

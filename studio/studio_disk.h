@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "studio/studio_conversion.h"
+#include "studio/reply.h"
 #include "tsldisk/slideshow_disk.h"
 
 namespace tsl::studio {

@@ -46,6 +46,8 @@ std::string value_text(const nlohmann::json& value) {
 
 }  // namespace
 
+bool is_test_card(const std::string& card) { return card == "_test0" || card == "_test1" || card == "_test2"; }
+
 const std::vector<std::string>& page_options() {
     static const std::vector<std::string> options = [] {
         std::vector<std::string> names;

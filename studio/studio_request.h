@@ -22,6 +22,9 @@ const std::vector<std::string>& page_options();
 // for an option the page may not give or a value with other characters.
 std::optional<std::vector<std::string>> arguments_for(const nlohmann::json& settings, std::string& error);
 
+// One of the test cards the page offers ("_test0" to "_test2").
+bool is_test_card(const std::string& card);
+
 // The command line a user runs for the same file: tsl5, the arguments, the
 // output's name when it is not the one tsl5 gives by itself, and the
 // picture's name as the shell must be given it (a test card's as it is).

@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
 #include "output/timing_recognition.h"
+#include "picture/decoded_picture.h"
 #include "source/image_io.h"
 #include "source/rgb_rows.h"
 #include "source/source_intake.h"
@@ -196,11 +198,11 @@ std::vector<uint8_t> sanitised_source(const std::string& source, int width, int 
     const int32_t type = picture_file_type(source);
     if (type < 0) return {};
     ConsoleLog log(Verbosity{true, false});
-    Bitmap picture = load_picture(source, type, CardGeometry{4, 1}, log);
-    if (!picture || !sanitise_picture(picture, width, height, Framing{}, log)) return {};
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    copy_rgb_top_down(picture.get(), width, height, rgb.data());
-    return rgb;
+    Bitmap picture = load_picture(source, type, log);
+    if (!picture) return {};
+    std::optional<RgbPicture> framed = frame_for_screen(decoded_picture(std::move(picture)), width, height, Framing{}, log);
+    if (!framed) return {};
+    return std::move(framed->pixels);
 }
 
 // Rows 1 to the last but one: row 0 has no line above it in the line timing,

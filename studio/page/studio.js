@@ -2,7 +2,7 @@
 // conversion out, shown as the machine shows it. The settings live in the
 // page's address, so that a reload or a shared link restores them.
 
-import {api, readReply} from './api.js';
+import {about, api, decoderNote, readReply} from './api.js';
 import {keepPicture, keptPicture} from './picture_store.js';
 
 // The settings' groups, controls, defaults and ranges come from tsl5's own
@@ -503,6 +503,7 @@ function showResult() {
   const result = page.result;
   $('split-at').max = String(result.width);
   $('command').textContent = result.command;
+  $('command-note').textContent = page.picture ? decoderNote(page.picture.name) : '';
   for (const id of ['download-tsl', 'download-png', 'download-rom', 'add-to-tray']) $(id).disabled = false;
   if (page.fitting) fitZoom();
   else drawViews();
@@ -802,6 +803,7 @@ const settingsBuilt = loadOptions().then(() => {
 takePictureEvents();
 takeResultEvents();
 takeKeys();
+$('about').textContent = about;
 // After a reload: the test card of the address, else the picture last opened.
 settingsBuilt.then(async () => {
   if (page.card) {

@@ -15,7 +15,7 @@
 #include "base/allocation.h"
 #include "base/log.h"
 #include "base/settings.h"
-#include "conversion/conversion_task.h"
+#include "conversion/picture_file_conversion.h"
 #include "source/image_io.h"
 #include "support/emulator.h"
 #include "support/test_support.h"

@@ -34,13 +34,13 @@ TEST_F(Pipeline, WithoutTableNothingIsConverted) {
     Conversion conversion = conversion_of(*image);
     EXPECT_TRUE(conversion.generate());
     EXPECT_EQ(console.out(), "");
-    EXPECT_FALSE(image->work_bitmap);
+    EXPECT_TRUE(image->work_picture.empty());
     EXPECT_FALSE(conversion.error_unit);
 }
 
-// The work bitmap is made for what draws into it: the mask's preview
+// The work picture is made for what draws into it: the mask's preview
 // (methods above 2) and the diagnostic pictures.
-TEST_F(Pipeline, WorkBitmapIsMadeForThePreviewOrTheDiagnostics) {
+TEST_F(Pipeline, WorkPictureIsMadeForThePreviewOrTheDiagnostics) {
     struct Case {
         int method;
         bool diagnostics;
@@ -58,7 +58,7 @@ TEST_F(Pipeline, WorkBitmapIsMadeForThePreviewOrTheDiagnostics) {
         const bool generated = conversion_of(*image).generate();
         std::filesystem::current_path(previous);
         ASSERT_TRUE(generated);
-        EXPECT_EQ(static_cast<bool>(image->work_bitmap), c.made) << "method " << c.method;
+        EXPECT_EQ(!image->work_picture.empty(), c.made) << "method " << c.method;
     }
 }
 

@@ -4,7 +4,8 @@
 #include <functional>
 
 #include "diag/diagnostic_unit.h"
-#include "source/image_io.h"
+#include "source/image_library_files.h"
+#include "support/screen_fixture.h"
 #include "support/settings_fixture.h"
 #include "support/test_support.h"
 
@@ -22,11 +23,10 @@ protected:
         QuietSettings::SetUp();
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_.path());
-        bitmap_.reset(FreeImage_Allocate(2, 2, 24, 0, 0, 0));
+        picture_ = RgbPicture(2, 2);
     }
     void TearDown() override {
         std::filesystem::current_path(previous_);
-        bitmap_.reset();
         QuietSettings::TearDown();
     }
 
@@ -36,32 +36,31 @@ protected:
         for (int16_t y = 0; y < 2; ++y) {
             for (int16_t x = 0; x < 2; ++x) {
                 const Pair p = pair(x, y);
-                unit.accumulate(bitmap_.get(), x, y, p.shown[0], p.shown[1], p.shown[2], p.source[0], p.source[1],
+                unit.accumulate(&picture_, x, y, p.shown[0], p.shown[1], p.shown[2], p.source[0], p.source[1],
                                 p.source[2]);
             }
         }
         test::ConsoleCapture console;
-        unit.report(bitmap_.get(), log());
+        unit.report(&picture_, image_library_files(), log());
         return console.out();
     }
 
-    RGBQUAD drawn(int x, int y) {
-        RGBQUAD colour{};
-        FreeImage_GetPixelColor(bitmap_.get(), x, 1 - y, &colour);
-        return colour;
+    test::Rgb drawn(int x, int y) const {
+        const uint8_t* at = picture_.at(x, y);
+        return test::Rgb{at[0], at[1], at[2]};
     }
 
     test::TempDir folder_;
     std::filesystem::path previous_;
-    Bitmap bitmap_;
+    RgbPicture picture_;
 };
 
 TEST_F(DiagnosticMeasures, IdenticalScreenGivesZerosAndAWhiteBiasImage) {
     const auto same = [](int, int) { return Pair{{0.2, 0.6, 0.9}, {0.2, 0.6, 0.9}}; };
     DiagnosticUnit_Bias bias(2, 2, 4, 2, grid_8bit, "bias.png");
     EXPECT_EQ(measure(bias, same), "Bias   = 0.000000 / 255 (0.0000%)\n");
-    EXPECT_EQ(drawn(1, 1).rgbBlue, 255);
-    EXPECT_EQ(drawn(1, 1).rgbGreen, 255);
+    EXPECT_EQ(drawn(1, 1).blue, 255);
+    EXPECT_EQ(drawn(1, 1).green, 255);
     EXPECT_TRUE(std::filesystem::exists(folder_ / "bias.png"));
     DiagnosticUnit_Range range(2, 2, 4, 2, grid_8bit, "none");
     EXPECT_EQ(measure(range, same), "uRange = 0.000000 / 255 (0.0000%)\nlRange = 0.000000 / 255 (0.0000%)\n");
@@ -81,8 +80,8 @@ TEST_F(DiagnosticMeasures, UniformlyBrighterScreenShowsItsBiasInGreen) {
     };
     DiagnosticUnit_Bias bias(2, 2, 4, 2, grid_8bit, "bias.png");
     EXPECT_EQ(measure(bias, brighter), "Bias   = 2.000000 / 255 (0.7843%)\n");
-    EXPECT_EQ(drawn(0, 0).rgbGreen, 255);
-    EXPECT_EQ(drawn(0, 0).rgbRed, 0);
+    EXPECT_EQ(drawn(0, 0).green, 255);
+    EXPECT_EQ(drawn(0, 0).red, 0);
     DiagnosticUnit_Range range(2, 2, 4, 2, grid_8bit, "none");
     range.bias = &bias;  // the range is taken around the bias just reported
     const std::string out = measure(range, brighter);
@@ -97,22 +96,22 @@ TEST_F(DiagnosticMeasures, CancellingErrorsAreYellowAndOffsetsBlue) {
         if (x == 0) return Pair{{0.5 + 2 / 255.0, 0.5, 0.5 - 2 / 255.0}, {0.5, 0.5, 0.5}};
         return Pair{{0.4, 0.5, 0.5}, {0.5, 0.5, 0.5}};
     });
-    EXPECT_EQ(drawn(0, 0).rgbRed, 255);
-    EXPECT_EQ(drawn(0, 0).rgbGreen, 255);
-    EXPECT_EQ(drawn(0, 0).rgbBlue, 0);
-    EXPECT_EQ(drawn(1, 0).rgbBlue, 255);
-    EXPECT_EQ(drawn(1, 0).rgbGreen, 0);
+    EXPECT_EQ(drawn(0, 0).red, 255);
+    EXPECT_EQ(drawn(0, 0).green, 255);
+    EXPECT_EQ(drawn(0, 0).blue, 0);
+    EXPECT_EQ(drawn(1, 0).blue, 255);
+    EXPECT_EQ(drawn(1, 0).green, 0);
 }
 
 TEST_F(DiagnosticMeasures, ErrorImagesAndTheSquareRootOfTheTotal) {
     const auto tenth = [](int, int) { return Pair{{0.1, 0.5, 0.5}, {0.0, 0.5, 0.5}}; };
     DiagnosticUnit_LinERR lin(2, 2, 4, 2, grid_8bit, "linerr8b.png");
     measure(lin, tenth);
-    EXPECT_EQ(drawn(0, 1).rgbRed, 26);
-    EXPECT_EQ(drawn(0, 1).rgbGreen, 0);
+    EXPECT_EQ(drawn(0, 1).red, 26);
+    EXPECT_EQ(drawn(0, 1).green, 0);
     DiagnosticUnit_VecERR vec(2, 2, 4, 2, grid_8bit, "vecerr8b.png");
     measure(vec, tenth);
-    EXPECT_EQ(drawn(0, 1).rgbRed, 255);
+    EXPECT_EQ(drawn(0, 1).red, 255);
     DiagnosticUnit_SquERR square(2, 2, 4, 2, grid_virtual, "none");
     EXPECT_EQ(measure(square, [](int, int) { return Pair{{1, 0, 0}, {0, 0, 0}}; }), "SquERR(virt) = 0.50000000\n");
 }

@@ -17,21 +17,18 @@ namespace {
 class PerceptionMask : public test::QuietSettings {
 protected:
 
-    static RGBQUAD preview(TSLImage& image, int x, int y) {
-        RGBQUAD colour{};
-        FreeImage_GetPixelColor(image.work_bitmap.get(), x, image.ysize - 1 - y, &colour);
-        return colour;
-    }
+    // The preview's grey at (x, y).
+    static uint8_t preview(const TSLImage& image, int x, int y) { return image.work_picture.at(x, y)[1]; }
 };
 
 TEST_F(PerceptionMask, UniformPictureGives253EverywhereWithItsPreview) {
     settings().reduction.pfm_influence = 1.0f;
     auto image = test::make_screen(5, 4, 1, 4, [](int, int) { return test::Rgb{90, 20, 200}; });
-    image->work_bitmap.reset(FreeImage_Allocate(5, 4, 24, 0, 0, 0));
+    image->work_picture = RgbPicture(5, 4);
     conversion_of(*image).create_perception_filter();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(image->pfm_mask[i], 253) << i;
-    EXPECT_EQ(preview(*image, 0, 0).rgbGreen, 253);
-    EXPECT_EQ(preview(*image, 4, 3).rgbRed, 253);
+    EXPECT_EQ(preview(*image, 0, 0), 253);
+    EXPECT_EQ(preview(*image, 4, 3), 253);
 }
 
 TEST_F(PerceptionMask, BusyPixelsWeighLessThanFlatOnes) {

@@ -8,7 +8,7 @@
 #include "base/settings.h"
 #include "image/tslimage.h"
 #include "source/image_io.h"
-#include "conversion/screen_source.h"
+#include "conversion/picture_file_conversion.h"
 #include "source/source_intake.h"
 #include "support/picture_decoder.h"
 #include "support/settings_fixture.h"
@@ -188,8 +188,7 @@ TEST_F(PictureWriter, ConvertedScreenDecodesBackExactly) {
     settings().layout.pct_table = builtin_pct;
     settings().layout.dpt_table = builtin_dpt;
     TSLImage_std_dual image("_test2", 320, 200, 4, 3, 2);
-    ASSERT_TRUE(load_source(image, ~2, log()));
-    ASSERT_TRUE(sanitise_source(image, settings(), log()));
+    ASSERT_TRUE(load_screen_source(image, ~2, settings(), log()));
     ASSERT_TRUE(conversion_of(image).generate());
     const auto bytes = write(image, 0);
     const auto decoded = test::decode_picture(bytes, stored_palette_words(image));

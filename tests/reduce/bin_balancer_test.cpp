@@ -25,7 +25,7 @@ protected:
     std::unique_ptr<TSLImage> screen(const test::PixelSource& source) {
         auto image = std::make_unique<TSLImage_std_sgl>("x", width_, height_, 4, 1, 0);
         auto filled = test::make_screen(width_, height_, 1, 4, source);
-        image->source_bitmap = std::move(filled->source_bitmap);
+        image->source_picture = std::move(filled->source_picture);
         return image;
     }
 
@@ -174,9 +174,9 @@ TEST_F(BinBalancer, RemapChoiceFollowsFieldFeedbackIterations) {
     settings().reduction.error_iters = 2;
     settings().layout.pct_table = pct_.data();
     auto image = std::make_unique<TSLImage_std_dual>("x", 16, 3, 4, 1, 0);
-    image->source_bitmap = std::move(test::make_screen(16, 3, 2, 4, [](int x, int) {
+    image->source_picture = std::move(test::make_screen(16, 3, 2, 4, [](int x, int) {
                                          return test::Rgb{static_cast<uint8_t>(x * 9), 30, 60};
-                                     })->source_bitmap);
+                                     })->source_picture);
     std::string out;
     {
         test::ConsoleCapture console;

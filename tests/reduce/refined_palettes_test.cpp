@@ -38,7 +38,7 @@ protected:
         }
         auto image = std::make_unique<TSLImage_std_sgl>("x", width_, height_, 4, 3, 0);
         auto filled = test::make_screen(width_, height_, 1, 4, [&](int x, int y) { return pixels[static_cast<size_t>(y) * width_ + x]; });
-        image->source_bitmap = std::move(filled->source_bitmap);
+        image->source_picture = std::move(filled->source_picture);
         return image;
     }
 

@@ -23,9 +23,9 @@ protected:
         settings().reduction.nn_depth = depth;
         settings().reduction.nn_breadth = breadth;
         auto image = std::make_unique<TSLImage_std_sgl>("x", 16, 2, 4, 1, 0);
-        image->source_bitmap = std::move(
+        image->source_picture = std::move(
             test::make_screen(16, 2, 1, 4, [](int x, int) { return test::Rgb{static_cast<uint8_t>(x * 16), 90, 9}; })
-                ->source_bitmap);
+                ->source_picture);
         ReduceUnit_5_SOM unit(*image, reduction_inputs(), 0);
         std::vector<uint8_t> chunky(32, 0);
         palette.assign(static_cast<size_t>(image->palettebuffer_words) + 4, 0);

@@ -2,9 +2,11 @@
 
 #include "base/settings.h"
 #include "image/tslimage.h"
+#include "conversion/picture_file_conversion.h"
 #include "source/image_io.h"
-#include "conversion/screen_source.h"
+#include "source/image_library_files.h"
 #include "source/source_intake.h"
+#include "support/screen_fixture.h"
 #include "support/settings_fixture.h"
 #include "support/test_support.h"
 
@@ -19,11 +21,12 @@ protected:
         return std::make_unique<TSLImage_std_sgl>(path, 320, 200, depth, 3, 2);
     }
 
-    static RGBQUAD pixel(FIBITMAP* bitmap, unsigned x, unsigned library_row) {
-        RGBQUAD colour{};
-        EXPECT_TRUE(FreeImage_GetPixelColor(bitmap, x, library_row, &colour));
-        return colour;
+    // The source's pixel at (x, y), y counted from the top.
+    static test::Rgb pixel(const TSLImage& image, int x, int y) {
+        const uint8_t* at = image.source_picture.at(x, y);
+        return test::Rgb{at[0], at[1], at[2]};
     }
+    bool load(TSLImage& image, int32_t type) { return load_screen_source(image, type, settings(), log()); }
 };
 
 struct SampleCase {
@@ -39,17 +42,16 @@ TEST_P(SamplePicture, LoadsAndSanitisesTo24BitsAtScreenSize) {
     const std::string path = test::data_file(GetParam().file);
     auto image = screen(path);
     test::ConsoleCapture console;
-    ASSERT_TRUE(load_source(*image, GetParam().type, log()));
-    ASSERT_TRUE(sanitise_source(*image, settings(), log()));
+    ASSERT_TRUE(load(*image, GetParam().type));
     const std::string out = console.out();
     EXPECT_NE(out.find(GetParam().verbose_lines), std::string::npos) << out;
-    EXPECT_EQ(FreeImage_GetBPP(image->source_bitmap.get()), 24u);
-    EXPECT_EQ(FreeImage_GetWidth(image->source_bitmap.get()), 320u);
-    EXPECT_EQ(FreeImage_GetHeight(image->source_bitmap.get()), 200u);
+    EXPECT_EQ(image->source_picture.width, 320);
+    EXPECT_EQ(image->source_picture.height, 200);
+    EXPECT_EQ(image->source_picture.pixels.size(), 320u * 200u * 3u);
 
     test::TempDir folder;
     const std::string reference = (folder / "srcref.png").string();
-    ASSERT_TRUE(write_reference_png(image->source_bitmap.get(), reference));
+    ASSERT_TRUE(image_library_files().save_png(image->source_picture, reference));
     Bitmap written = image_io().load_png(reference, log());
     ASSERT_TRUE(written);
     EXPECT_EQ(FreeImage_GetBPP(written.get()), 24u);
@@ -76,15 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SourceIntake, MissingFileIsReportedByTheLibraryAndFails) {
     auto image = screen("no-such-file.jpg");
     test::ConsoleCapture console;
-    EXPECT_FALSE(load_source(*image, source_jpeg, log()));
+    EXPECT_FALSE(load(*image, source_jpeg));
     EXPECT_EQ(console.out(), "\n*** JPEG Format\nFreeImage_Load: failed to open file no-such-file.jpg ***\n");
-    EXPECT_FALSE(image->source_bitmap);
+    EXPECT_TRUE(image->source_picture.empty());
 }
 
 TEST_F(SourceIntake, LibraryMessagesPrintPerCentSignsUnchanged) {
     auto image = screen("100%d%s.png");
     test::ConsoleCapture console;
-    EXPECT_FALSE(load_source(*image, source_png, log()));
+    EXPECT_FALSE(load(*image, source_png));
     EXPECT_EQ(console.out(), "\n*** PNG Format\nFreeImage_Load: failed to open file 100%d%s.png ***\n");
 }
 
@@ -93,66 +95,65 @@ TEST_F(SourceIntake, CorruptFileFails) {
     const std::string path = folder.write("bad.png", "this is not a picture");
     auto image = screen(path);
     test::ConsoleCapture console;
-    EXPECT_FALSE(load_source(*image, source_png, log()));
+    EXPECT_FALSE(load(*image, source_png));
 }
 
-TEST_F(SourceIntake, SanitiseWithoutSourceFails) {
-    auto image = screen("x.jpg");
-    EXPECT_FALSE(sanitise_source(*image, settings(), log()));
-    EXPECT_FALSE(write_reference_png(image->source_bitmap.get(), "unused.png"));
+TEST_F(SourceIntake, AnEmptyPictureIsNotSaved) {
+    EXPECT_FALSE(image_library_files().save_png(RgbPicture{}, "unused.png"));
+    EXPECT_FALSE(std::filesystem::exists("unused.png"));
 }
 
 TEST_F(SourceIntake, PlainRampWithBlackTopRow) {
     auto image = screen("_test0");
-    ASSERT_TRUE(load_source(*image, ~0, log()));
-    FIBITMAP* card = image->source_bitmap.get();
-    EXPECT_EQ(pixel(card, 100, 199).rgbRed, 0);   // top row
-    EXPECT_EQ(pixel(card, 255, 0).rgbGreen, 255);
-    EXPECT_EQ(pixel(card, 256, 0).rgbBlue, 0);
-    EXPECT_EQ(pixel(card, 319, 198).rgbRed, 63);
+    ASSERT_TRUE(load(*image, ~0));
+    EXPECT_EQ(pixel(*image, 100, 0).red, 0);  // top row
+    EXPECT_EQ(pixel(*image, 255, 199).green, 255);
+    EXPECT_EQ(pixel(*image, 256, 199).blue, 0);
+    EXPECT_EQ(pixel(*image, 319, 1).red, 63);
 }
 
 TEST_F(SourceIntake, QuantisedRampStepsFollowFieldsAndDepth) {
     auto single = screen("_test1", 1, 4);
-    ASSERT_TRUE(load_source(*single, ~1, log()));
+    ASSERT_TRUE(load(*single, ~1));
     // L = 15: column 11 gives q = floor(15 * 11 / 320 + 0.5) = 1, grey 17
-    EXPECT_EQ(pixel(single->source_bitmap.get(), 11, 0).rgbRed, 17);
-    EXPECT_EQ(pixel(single->source_bitmap.get(), 10, 0).rgbRed, 0);
-    EXPECT_EQ(pixel(single->source_bitmap.get(), 319, 0).rgbRed, 255);
+    EXPECT_EQ(pixel(*single, 11, 199).red, 17);
+    EXPECT_EQ(pixel(*single, 10, 199).red, 0);
+    EXPECT_EQ(pixel(*single, 319, 199).red, 255);
 
     auto dual = screen("_test1", 2, 4);
-    ASSERT_TRUE(load_source(*dual, ~1, log()));
+    ASSERT_TRUE(load(*dual, ~1));
     // L = 30: column 6 gives q = 1, grey floor(255 / 30 + 0.5) = 9
-    EXPECT_EQ(pixel(dual->source_bitmap.get(), 6, 0).rgbRed, 9);
-    EXPECT_EQ(pixel(dual->source_bitmap.get(), 5, 0).rgbRed, 0);
+    EXPECT_EQ(pixel(*dual, 6, 199).red, 9);
+    EXPECT_EQ(pixel(*dual, 5, 199).red, 0);
 }
 
 TEST_F(SourceIntake, NoiseCardStartsFromItsSeedEveryTime) {
     auto image = screen("_test2");
-    ASSERT_TRUE(load_source(*image, ~2, log()));
+    ASSERT_TRUE(load(*image, ~2));
     uint32_t state = 12951;
     auto next_byte = [&state] {
         state = state * 19387u + 27791u;
-        return static_cast<BYTE>(state >> 15);
+        return static_cast<uint8_t>(state >> 15);
     };
-    const RGBQUAD first = pixel(image->source_bitmap.get(), 0, 198);
-    EXPECT_EQ(first.rgbRed, next_byte());
-    EXPECT_EQ(first.rgbGreen, next_byte());
-    EXPECT_EQ(first.rgbBlue, next_byte());
-    const RGBQUAD second = pixel(image->source_bitmap.get(), 1, 198);
-    EXPECT_EQ(second.rgbRed, next_byte());
+    // the first row written is the one below the black top row
+    const test::Rgb first = pixel(*image, 0, 1);
+    EXPECT_EQ(first.red, next_byte());
+    EXPECT_EQ(first.green, next_byte());
+    EXPECT_EQ(first.blue, next_byte());
+    const test::Rgb second = pixel(*image, 1, 1);
+    EXPECT_EQ(second.red, next_byte());
 
     auto again = screen("_test2");
-    ASSERT_TRUE(load_source(*again, ~2, log()));
-    EXPECT_EQ(pixel(again->source_bitmap.get(), 0, 198).rgbRed, first.rgbRed);
+    ASSERT_TRUE(load(*again, ~2));
+    EXPECT_EQ(pixel(*again, 0, 1).red, first.red);
 }
 
 TEST_F(SourceIntake, UnknownCardWarnsAndMakesThePlainRamp) {
     auto image = screen("_test7");
     test::ConsoleCapture console;
-    ASSERT_TRUE(load_source(*image, ~7, log()));
+    ASSERT_TRUE(load(*image, ~7));
     EXPECT_EQ(console.out(), "unknown testcard index (7)\n");
-    EXPECT_EQ(pixel(image->source_bitmap.get(), 200, 0).rgbRed, 200);
+    EXPECT_EQ(pixel(*image, 200, 199).red, 200);
 }
 
 // The programs print the library's open and close lines; a handle opened in

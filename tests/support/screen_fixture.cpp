@@ -1,6 +1,5 @@
 #include "support/screen_fixture.h"
 
-#include "source/image_io.h"
 
 namespace tsl::test {
 
@@ -12,17 +11,11 @@ std::unique_ptr<TSLImage> make_screen(int width, int height, int fields, int dep
     } else {
         image = std::make_unique<TSLImage_std_sgl>("memory", width, height, depth, 3, 0, shared_bitmap);
     }
-    image_io();
-    image->source_bitmap.reset(FreeImage_Allocate(width, height, 24, 0, 0, 0));
+    image->source_picture = RgbPicture(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Rgb rgb = source(x, y);
-            RGBQUAD colour{};
-            colour.rgbRed = rgb.red;
-            colour.rgbGreen = rgb.green;
-            colour.rgbBlue = rgb.blue;
-            FreeImage_SetPixelColor(image->source_bitmap.get(), static_cast<unsigned>(x),
-                                    static_cast<unsigned>(height - 1 - y), &colour);
+            image->source_picture.set(x, y, rgb.red, rgb.green, rgb.blue);
         }
     }
     return image;

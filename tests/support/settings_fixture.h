@@ -10,6 +10,7 @@
 #include "conversion/conversion.h"
 #include "reduce/reduce_unit.h"
 #include "source/image_io.h"
+#include "source/image_library_files.h"
 
 namespace tsl::test {
 
@@ -21,7 +22,7 @@ protected:
     ConversionSettings& settings() { return settings_; }
     Log& log() { return log_; }
     // The conversion of `screen` with these settings and this log.
-    Conversion conversion_of(TSLImage& screen) { return Conversion(screen, settings_, log_); }
+    Conversion conversion_of(TSLImage& screen) { return Conversion(screen, settings_, log_, image_library_files()); }
     // What a reduction unit made alone reads: these settings and this log, no other units.
     ReductionInputs reduction_inputs() { return ReductionInputs{settings_, log_, nullptr, nullptr, nullptr, 0}; }
     // The flags in the settings and in the log alike.

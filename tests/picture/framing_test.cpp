@@ -1,14 +1,14 @@
 // Crop, tone and the ways a picture is brought to the screen size, on small
-// bitmaps whose every pixel is known.
+// pictures whose every pixel is known.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/settings.h"
-#include "source/framing.h"
-#include "source/image_io.h"
+#include "picture/framing.h"
 
 namespace tsl {
 namespace {
@@ -24,30 +24,22 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 
 constexpr Rgb black{0, 0, 0}, red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0}, white{255, 255, 255};
 
-// A 24-bit bitmap from rows of colours, the top row first.
-Bitmap bitmap_of(const std::vector<std::vector<Rgb>>& rows) {
-    image_io();
-    const auto height = static_cast<int>(rows.size());
-    const auto width = static_cast<int>(rows.front().size());
-    Bitmap bitmap(FreeImage_Allocate(width, height, 24));
-    for (int y = 0; y < height; ++y) {
-        BYTE* line = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
-        for (int x = 0; x < width; ++x, line += 3) {
-            line[FI_RGBA_RED] = rows[y][x].red;
-            line[FI_RGBA_GREEN] = rows[y][x].green;
-            line[FI_RGBA_BLUE] = rows[y][x].blue;
-        }
+// A picture from rows of colours, the top row first.
+RgbPicture picture_of(const std::vector<std::vector<Rgb>>& rows) {
+    RgbPicture picture(static_cast<int32_t>(rows.front().size()), static_cast<int32_t>(rows.size()));
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) picture.set(x, y, rows[y][x].red, rows[y][x].green, rows[y][x].blue);
     }
-    return bitmap;
+    return picture;
 }
 
-std::vector<std::vector<Rgb>> rows_of(FIBITMAP* bitmap) {
-    const auto height = static_cast<int>(FreeImage_GetHeight(bitmap));
-    const auto width = static_cast<int>(FreeImage_GetWidth(bitmap));
-    std::vector<std::vector<Rgb>> rows(height, std::vector<Rgb>(width));
-    for (int y = 0; y < height; ++y) {
-        const BYTE* line = FreeImage_GetScanLine(bitmap, height - 1 - y);
-        for (int x = 0; x < width; ++x, line += 3) rows[y][x] = {line[FI_RGBA_RED], line[FI_RGBA_GREEN], line[FI_RGBA_BLUE]};
+std::vector<std::vector<Rgb>> rows_of(const RgbPicture& picture) {
+    std::vector<std::vector<Rgb>> rows(picture.height, std::vector<Rgb>(picture.width));
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* at = picture.at(x, y);
+            rows[y][x] = {at[0], at[1], at[2]};
+        }
     }
     return rows;
 }
@@ -68,6 +60,11 @@ const FitCase fit_cases[] = {
      {{black, black, black, black}, {red, red, red, red}, {red, red, red, red}, {black, black, black, black}}},
     {"tall_picture_fitted_gets_bars_left_and_right", filled(2, 4, blue), Fit::fit,
      {{black, blue, blue, black}, {black, blue, blue, black}, {black, blue, blue, black}, {black, blue, blue, black}}},
+    // an odd bar's extra row or column goes below or to the right
+    {"odd_bars_leave_the_extra_row_below", filled(4, 1, red), Fit::fit,
+     {{black, black, black, black}, {red, red, red, red}, {black, black, black, black}, {black, black, black, black}}},
+    {"odd_bars_leave_the_extra_column_right", filled(1, 4, blue), Fit::fit,
+     {{black, blue, black, black}, {black, blue, black, black}, {black, blue, black, black}, {black, blue, black, black}}},
     {"wide_picture_filling_loses_its_sides",
      {{green, green, red, red, blue, blue, white, white}, {green, green, red, red, blue, blue, white, white},
       {green, green, red, red, blue, blue, white, white}, {green, green, red, red, blue, blue, white, white}},
@@ -80,44 +77,43 @@ const FitCase fit_cases[] = {
 class FitToScreen : public testing::TestWithParam<FitCase> {};
 
 TEST_P(FitToScreen, GivesTheExpectedScreen) {
-    const Bitmap source = bitmap_of(GetParam().source);
-    const Bitmap screen = fit_to_screen(source.get(), 4, 4, GetParam().mode);
-    ASSERT_TRUE(screen);
-    EXPECT_EQ(rows_of(screen.get()), GetParam().screen);
+    const RgbPicture source = picture_of(GetParam().source);
+    const RgbPicture screen = fit_to_screen(view_of(source), 4, 4, GetParam().mode);
+    EXPECT_EQ(rows_of(screen), GetParam().screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FitToScreen, testing::ValuesIn(fit_cases),
                          [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
 
 TEST(CropSource, TakesTheRectangleCountedFromTheTopLeft) {
-    const Bitmap source = bitmap_of({{red, red, green, green}, {red, red, green, green}, {blue, blue, white, white}});
+    const RgbPicture source = picture_of({{red, red, green, green}, {red, red, green, green}, {blue, blue, white, white}});
     ConversionSettings s;
     s.framing.crop_given = true;
     s.framing.crop_width = 2, s.framing.crop_height = 2, s.framing.crop_x = 2, s.framing.crop_y = 1;
     bool fits = false;
-    const Bitmap cropped = crop_source(source.get(), s.framing, fits);
+    const std::optional<RgbView> cropped = crop_source(view_of(source), s.framing, fits);
     ASSERT_TRUE(fits);
     ASSERT_TRUE(cropped);
-    EXPECT_EQ(rows_of(cropped.get()), (std::vector<std::vector<Rgb>>{{green, green}, {white, white}}));
+    EXPECT_EQ(rows_of(copy_of(*cropped)), (std::vector<std::vector<Rgb>>{{green, green}, {white, white}}));
 }
 
 TEST(CropSource, ARectangleReachingPastTheEdgeDoesNotFit) {
-    const Bitmap source = bitmap_of(filled(4, 3, red));
+    const RgbPicture source = picture_of(filled(4, 3, red));
     ConversionSettings s;
     s.framing.crop_given = true;
     s.framing.crop_width = 2, s.framing.crop_height = 3, s.framing.crop_x = 3, s.framing.crop_y = 0;
     bool fits = true;
-    EXPECT_FALSE(crop_source(source.get(), s.framing, fits));
+    EXPECT_FALSE(crop_source(view_of(source), s.framing, fits));
     EXPECT_FALSE(fits);
     s.framing.crop_x = 2;
-    EXPECT_TRUE(crop_source(source.get(), s.framing, fits));
+    EXPECT_TRUE(crop_source(view_of(source), s.framing, fits));
     EXPECT_TRUE(fits);
 }
 
-TEST(CropSource, WithoutACropTheBitmapStays) {
-    const Bitmap source = bitmap_of(filled(4, 3, red));
+TEST(CropSource, WithoutACropThePictureStays) {
+    const RgbPicture source = picture_of(filled(4, 3, red));
     bool fits = false;
-    EXPECT_FALSE(crop_source(source.get(), Framing{}, fits));
+    EXPECT_FALSE(crop_source(view_of(source), Framing{}, fits));
     EXPECT_TRUE(fits);
 }
 
@@ -145,22 +141,22 @@ class AdjustTone : public testing::TestWithParam<ToneCase> {};
 
 TEST_P(AdjustTone, GivesTheHandWorkedColour) {
     const ToneCase& c = GetParam();
-    Bitmap bitmap = bitmap_of({{c.before}});
+    RgbPicture picture = picture_of({{c.before}});
     ConversionSettings s;
     s.framing.brightness = c.brightness, s.framing.contrast = c.contrast, s.framing.saturation = c.saturation,
     s.framing.gamma = c.gamma;
-    EXPECT_TRUE(adjust_tone(bitmap.get(), s.framing));
-    EXPECT_EQ(rows_of(bitmap.get())[0][0], c.after);
+    EXPECT_TRUE(adjust_tone(picture, s.framing));
+    EXPECT_EQ(rows_of(picture)[0][0], c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdjustTone, testing::ValuesIn(tone_cases),
                          [](const testing::TestParamInfo<ToneCase>& info) { return std::string(info.param.name); });
 
 TEST(AdjustTone, NeutralValuesLeaveEveryPixel) {
-    Bitmap bitmap = bitmap_of({{red, {1, 2, 3}, {250, 128, 77}}});
-    const auto before = rows_of(bitmap.get());
-    EXPECT_FALSE(adjust_tone(bitmap.get(), Framing{}));
-    EXPECT_EQ(rows_of(bitmap.get()), before);
+    RgbPicture picture = picture_of({{red, {1, 2, 3}, {250, 128, 77}}});
+    const auto before = rows_of(picture);
+    EXPECT_FALSE(adjust_tone(picture, Framing{}));
+    EXPECT_EQ(rows_of(picture), before);
 }
 
 }  // namespace

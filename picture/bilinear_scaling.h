@@ -13,7 +13,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "picture/rgb_view.h"
+
 namespace tsl {
+
+// The view brought to new_width x new_height; every side must be at least 1.
+RgbPicture scale_bilinear(const RgbView& source, int new_width, int new_height);
 
 // `rgb` holds `width` x `height` pixels, 3 bytes each, rows top down; so
 // does the result. Every side must be at least 1.

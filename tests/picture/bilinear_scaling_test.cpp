@@ -1,4 +1,4 @@
-#include "source/bilinear_scaling.h"
+#include "picture/bilinear_scaling.h"
 
 #include <gtest/gtest.h>
 

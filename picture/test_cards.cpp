@@ -1,10 +1,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/log.h"
-#include "source/image_io.h"
-#include "source/source_intake.h"
+#include "picture/test_cards.h"
+
 #include "base/lcg.h"
+#include "base/log.h"
 
 namespace tsl {
 
@@ -20,18 +20,21 @@ struct CardScreen {
     int field_count;
 };
 
-using CardPixel = RGBQUAD (*)(const CardScreen& screen, int x, uint32_t& state);
+struct Rgb {
+    uint8_t red, green, blue;
+};
 
-RGBQUAD grey(unsigned value) {
-    RGBQUAD colour{};
-    colour.rgbRed = colour.rgbGreen = colour.rgbBlue = static_cast<BYTE>(value);
-    return colour;
+using CardPixel = Rgb (*)(const CardScreen& screen, int x, uint32_t& state);
+
+Rgb grey(unsigned value) {
+    const auto level = static_cast<uint8_t>(value);
+    return Rgb{level, level, level};
 }
 
-RGBQUAD plain_ramp(const CardScreen&, int x, uint32_t&) { return grey(static_cast<unsigned>(x) % 256); }
+Rgb plain_ramp(const CardScreen&, int x, uint32_t&) { return grey(static_cast<unsigned>(x) % 256); }
 
 // The finest grey steps the fields together can show at the image's depth.
-RGBQUAD quantised_ramp(const CardScreen& screen, int x, uint32_t&) {
+Rgb quantised_ramp(const CardScreen& screen, int x, uint32_t&) {
     const int levels = combined_levels(screen.depth, screen.field_count);
     double q = std::floor(levels * (x / 320.0) + 0.5);
     if (q < 0) q = 0;
@@ -42,14 +45,14 @@ RGBQUAD quantised_ramp(const CardScreen& screen, int x, uint32_t&) {
     return grey(static_cast<unsigned>(std::floor(255 * f + 0.5)));
 }
 
-RGBQUAD noise(const CardScreen&, int, uint32_t& state) {
-    RGBQUAD colour{};
+Rgb noise(const CardScreen&, int, uint32_t& state) {
+    Rgb colour{};
     state = lcg_next(state);
-    colour.rgbRed = static_cast<BYTE>(state >> 15);
+    colour.red = static_cast<uint8_t>(state >> 15);
     state = lcg_next(state);
-    colour.rgbGreen = static_cast<BYTE>(state >> 15);
+    colour.green = static_cast<uint8_t>(state >> 15);
     state = lcg_next(state);
-    colour.rgbBlue = static_cast<BYTE>(state >> 15);
+    colour.blue = static_cast<uint8_t>(state >> 15);
     return colour;
 }
 
@@ -66,21 +69,19 @@ CardPixel choose_card(int32_t card, Log& log) {
 
 }  // namespace
 
-Bitmap make_test_card(int32_t card, int depth, int field_count, Log& log) {
-    image_io();
-    Bitmap bitmap(FreeImage_Allocate(card_width, card_height, 24, 0, 0, 0));
-    if (!bitmap) return bitmap;
+RgbPicture make_test_card(int32_t card, int depth, int field_count, Log& log) {
+    RgbPicture picture(card_width, card_height);
     const CardPixel pixel = choose_card(card, log);
     const CardScreen screen{depth, field_count};
     uint32_t state = noise_seed;
-    // Library row 199, the top row of the picture, is never written and stays black.
-    for (int row = card_height - 2; row >= 0; --row) {
+    // The top row is never written and stays black.
+    for (int y = 1; y < card_height; ++y) {
         for (int x = 0; x < card_width; ++x) {
-            RGBQUAD colour = pixel(screen, x, state);
-            FreeImage_SetPixelColor(bitmap.get(), static_cast<unsigned>(x), static_cast<unsigned>(row), &colour);
+            const Rgb colour = pixel(screen, x, state);
+            picture.set(x, y, colour.red, colour.green, colour.blue);
         }
     }
-    return bitmap;
+    return picture;
 }
 
 }  // namespace tsl

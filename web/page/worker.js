@@ -1,0 +1,183 @@
+// The studio's back end inside the browser: a worker that holds the
+// converter (WebAssembly) and the pictures the page opened, decoded by the
+// browser. It answers the calls the page makes of the studio's server with
+// the same replies, one call at a time; the page never waits on it.
+
+import createTsl5 from './tsl5.js';
+
+const maxPixels = 64 * 1000 * 1000;  // as the studio's server takes at most
+const keptPictures = 4;
+
+let tsl5 = null;
+let converting = 0;  // the sequence of the conversion running, for its progress
+const pictures = new Map();  // id -> {pointer, width, height, name}, the newest last
+let nextPicture = 1;
+let convertedSize = null;  // the newest conversion's width and height, for its figures
+
+function reply(status, body, parts = []) {
+  return {status, body, parts};
+}
+
+function text(pointer) {
+  return tsl5.UTF8ToString(pointer);
+}
+
+function withString(value, use) {
+  const bytes = tsl5.lengthBytesUTF8(value) + 1;
+  const pointer = tsl5._malloc(bytes);
+  tsl5.stringToUTF8(value, pointer, bytes);
+  try {
+    return use(pointer);
+  } finally {
+    tsl5._free(pointer);
+  }
+}
+
+// A picture part of the converter's reply (top-down RGB) as a PNG file.
+async function pngOf(rgb, width, height) {
+  const rgba = new Uint8ClampedArray(width * height * 4);
+  for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+    rgba[j] = rgb[i];
+    rgba[j + 1] = rgb[i + 1];
+    rgba[j + 2] = rgb[i + 2];
+    rgba[j + 3] = 255;
+  }
+  const canvas = new OffscreenCanvas(width, height);
+  canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+  return canvas.convertToBlob({type: 'image/png'});
+}
+
+// The converter's reply to the last call, its parts made Blobs.
+async function converterReply(status, size) {
+  const body = JSON.parse(text(tsl5._tsl5_reply()));
+  const parts = [];
+  for (let part = 0; part < tsl5._tsl5_part_count(); ++part) {
+    const start = tsl5._tsl5_part_data(part);
+    const bytes = tsl5.HEAPU8.slice(start, start + tsl5._tsl5_part_size(part));
+    const name = text(tsl5._tsl5_part_name(part));
+    const type = text(tsl5._tsl5_part_type(part));
+    parts.push([name, type === 'image/x-rgb' ? await pngOf(bytes, size.width, size.height)
+                                             : new Blob([bytes], {type})]);
+  }
+  return reply(status, body, parts);
+}
+
+const calls = {
+  options() {
+    return reply(200, JSON.parse(text(tsl5._tsl5_options_json())));
+  },
+
+  // The browser decodes the picture: its pixels as the file holds them, no
+  // colour management, alpha left beside them.
+  async picture({blob, name}) {
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(blob, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'});
+    } catch (error) {
+      return reply(415, {error: `${name} is not a picture this browser can read`});
+    }
+    const {width, height} = bitmap;
+    if (width * height > maxPixels) {
+      return reply(413, {error: `the picture has ${Math.floor(width * height / 1e6)} megapixels; the studio takes at most 64`});
+    }
+    const canvas = new OffscreenCanvas(width, height);
+    const context = canvas.getContext('2d', {willReadFrequently: true});
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const rgba = context.getImageData(0, 0, width, height).data;
+    const pointer = tsl5._malloc(rgba.length);
+    if (!pointer) return reply(507, {error: 'the page has no room for this picture'});
+    tsl5.HEAPU8.set(rgba, pointer);
+    const id = String(nextPicture++);
+    pictures.set(id, {pointer, width, height, name});
+    while (pictures.size > keptPictures) {
+      const [oldest, picture] = pictures.entries().next().value;
+      tsl5._free(picture.pointer);
+      pictures.delete(oldest);
+    }
+    return reply(200, {picture: id});
+  },
+
+  async convert({pictureId, card, settings, sequence}) {
+    const picture = pictureId ? pictures.get(pictureId) : null;
+    if (pictureId && !picture) return reply(410, {error: 'the studio no longer keeps the picture: send it again'});
+    const request = JSON.stringify(card ? {settings, card} : {settings, name: picture.name});
+    converting = sequence;
+    const status = withString(request, (requestPointer) => picture
+      ? tsl5._tsl5_studio_convert(requestPointer, picture.pointer, picture.width, picture.height, 4)
+      : tsl5._tsl5_studio_convert(requestPointer, 0, 0, 0, 4));
+    converting = 0;
+    if (status !== 200) return reply(status, JSON.parse(text(tsl5._tsl5_reply())));
+    const {width, height} = JSON.parse(text(tsl5._tsl5_reply()));
+    convertedSize = {width, height};
+    const converted = await converterReply(status, convertedSize);
+    Object.assign(converted.body, {picture: pictureId || '', sequence});
+    return converted;
+  },
+
+  // The tray's picture files on a disk that boots into their slideshow.
+  async disk({pictures, seconds}) {
+    const files = await Promise.all(pictures.map(async ({blob}) => new Uint8Array(await blob.arrayBuffer())));
+    const total = files.reduce((sum, file) => sum + file.length, 0);
+    const filesPointer = tsl5._malloc(Math.max(total, 1));
+    const sizesPointer = tsl5._malloc(Math.max(files.length, 1) * 4);
+    let at = filesPointer;
+    files.forEach((file, i) => {
+      tsl5.HEAPU8.set(file, at);
+      at += file.length;
+      new DataView(tsl5.HEAPU8.buffer).setInt32(sizesPointer + i * 4, file.length, true);
+    });
+    const names = pictures.map(({name}) => name.replace(/[\r\n]/g, '_')).join('\n');
+    const status = withString(names, (namesPointer) =>
+      tsl5._tsl5_studio_disk(namesPointer, filesPointer, sizesPointer, files.length, seconds));
+    tsl5._free(filesPointer);
+    tsl5._free(sizesPointer);
+    return converterReply(status, null);
+  },
+
+  // A picture file's ROM image; the image alone, as the server sends it.
+  async rom({blob}) {
+    const file = new Uint8Array(await blob.arrayBuffer());
+    const pointer = tsl5._malloc(Math.max(file.length, 1));
+    tsl5.HEAPU8.set(file, pointer);
+    const status = tsl5._tsl5_studio_rom(pointer, file.length);
+    tsl5._free(pointer);
+    return converterReply(status, null);
+  },
+
+  async figures({sequence}) {
+    const status = tsl5._tsl5_studio_figures();
+    if (status !== 200) return reply(status, JSON.parse(text(tsl5._tsl5_reply())));
+    const measured = await converterReply(status, convertedSize);
+    measured.body.sequence = sequence;
+    return measured;
+  },
+};
+
+let ready = null;
+
+onmessage = async ({data}) => {
+  if (data.wasmModule) {
+    // the page compiled the module once; each worker only instantiates it
+    ready = createTsl5({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(data.wasmModule, imports).then((instance) => receive(instance));
+        return {};
+      },
+      onProgress(fraction) {
+        postMessage({progress: fraction, sequence: converting});
+      },
+    }).then((module) => {
+      tsl5 = module;
+    });
+    return;
+  }
+  await ready;
+  let answer;
+  try {
+    answer = await calls[data.call](data);
+  } catch (error) {
+    answer = reply(500, {error: `the converter failed: ${error.message || error}`});
+  }
+  postMessage({id: data.id, ...answer});
+};
