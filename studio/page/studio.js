@@ -234,7 +234,7 @@ async function sendPicture(picture) {
   const form = new FormData();
   form.append('picture', picture.blob, picture.name);
   const reply = await (await api('/api/picture', {method: 'POST', body: form})).json();
-  if (reply.error) throw new Error(reply.error);
+  if (reply.error) throw Object.assign(new Error(reply.error), {refused: true});
   picture.id = reply.picture;
 }
 
@@ -271,7 +271,7 @@ async function convert() {
     }
   } catch (error) {
     if (error.name === 'AbortError') return;
-    reply = {error: 'the studio does not answer: ' + error.message};
+    reply = {error: error.refused ? error.message : 'the studio does not answer: ' + error.message};
   }
   if (sequence !== page.sequence) return;  // a newer request has been sent: this one is stale
   $('progress').hidden = true;
