@@ -135,11 +135,15 @@ nlohmann::json figures_of(const StoredPicture& picture, const DisplaySetup& setu
 }
 
 
+DisplaySetup display_setup_of(const ConversionSettings& settings) {
+    return DisplaySetup{settings.layout.pct_table,
+                        PictureLayout{settings.layout.npalettes, settings.layout.nskips, settings.layout.xsize, 0},
+                        settings.layout.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};
+}
+
 std::optional<ShownConversion> shown_conversion(const ConversionSettings& settings, const ConversionResult& converted,
                                                 std::string& error) {
-    const DisplaySetup setup{settings.layout.pct_table,
-                             PictureLayout{settings.layout.npalettes, settings.layout.nskips, settings.layout.xsize, 0},
-                             settings.layout.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};
+    const DisplaySetup setup = display_setup_of(settings);
     std::optional<StoredPicture> picture = read_picture(converted.file, setup.layout, error);
     if (!picture) return std::nullopt;
     ShownConversion shown{std::move(*picture), setup, nullptr, {}};

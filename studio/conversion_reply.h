@@ -43,6 +43,9 @@ struct ShownConversion {
     std::vector<ShownView> views;
 };
 
+// How the machine shows a file converted with these settings.
+DisplaySetup display_setup_of(const ConversionSettings& settings);
+
 // The conversion's file read back as the machine shows it, with the settings
 // it was made with; nothing, with `error` set, when it does not read back.
 std::optional<ShownConversion> shown_conversion(const ConversionSettings& settings, const ConversionResult& converted,

@@ -1,8 +1,8 @@
 // The studio's page in a browser, on the converter in WebAssembly: the page
 // sends what it sends the studio's server (its settings, a picture decoded
 // by the browser or a test card) and gets the same reply, its pictures as
-// top-down RGB for the page to draw. The newest conversion is kept for its
-// figures, which the page asks for next.
+// top-down RGB for the page to draw. The figures, which the page asks for
+// next, are measured from the file and its source, in another worker.
 
 #include <emscripten/emscripten.h>
 
@@ -41,13 +41,10 @@ struct Part {
     std::vector<uint8_t> bytes;
 };
 
+// The last call's reply.
 struct PageState {
     std::string reply;  // JSON
     std::vector<Part> parts;
-    // the newest conversion, for its figures
-    std::optional<ShownConversion> shown;
-    std::vector<uint8_t> source_rgb;
-    double samples_per_degree = 16;
 };
 
 PageState& state() {
@@ -75,7 +72,6 @@ extern "C" {
 // reply is tsl5_reply() and its parts tsl5_part_*.
 EMSCRIPTEN_KEEPALIVE int tsl5_studio_convert(const char* request_text, const uint8_t* pixels, int width, int height,
                                              int channels) {
-    state().shown.reset();
     const nlohmann::json request = nlohmann::json::parse(request_text, nullptr, false);
     if (!request.is_object()) return refusal(400, "the request is not JSON");
     std::string error;
@@ -121,20 +117,36 @@ EMSCRIPTEN_KEEPALIVE int tsl5_studio_convert(const char* request_text, const uin
                  {"file_name", output_name},
                  {"figures", {{"file_bytes", converted.file.size()}, {"milliseconds", milliseconds}}},
                  {"warning", ""}});
-    state().shown = std::move(shown);
-    state().source_rgb = std::move(converted.source_rgb);
-    state().samples_per_degree = settings.reduction.samples_per_degree;
     return answer(200, std::move(body), std::move(parts));
 }
 
-// The figures of the newest conversion, as /api/figures gives them, with
-// the map of the eye's error as a part.
-EMSCRIPTEN_KEEPALIVE int tsl5_studio_figures() {
-    PageState& page = state();
-    if (!page.shown) return refusal(404, "no conversion to measure");
+// The figures of a conversion, as /api/figures gives them, with the map of
+// the eye's error as a part: its file (`file_size` bytes) read back with the
+// page's settings, against the source it was converted from (top-down RGB at
+// the file's size). Measured apart from the conversions, so that the next
+// conversion need not wait for them.
+EMSCRIPTEN_KEEPALIVE int tsl5_studio_measure(const char* settings_text, const uint8_t* file, int file_size,
+                                             const uint8_t* source, int source_size) {
+    const nlohmann::json page_settings = nlohmann::json::parse(settings_text, nullptr, false);
+    std::string error;
+    const auto arguments = tsl::studio::arguments_for(page_settings.is_object() ? page_settings : nlohmann::json::object(),
+                                                      error);
+    if (!arguments) return refusal(400, error);
+    tsl::ConversionSettings settings;
+    ModuleLog log(tsl::Verbosity{true, false});
+    if (const auto refused = tsl::web::settings_for_one_picture(*arguments, "picture", settings, log)) {
+        return refusal(400, *refused);
+    }
+    const tsl::DisplaySetup setup = tsl::studio::display_setup_of(settings);
+    const std::optional<tsl::StoredPicture> picture =
+        tsl::read_picture(std::vector<uint8_t>(file, file + file_size), setup.layout, error);
+    if (!picture) return refusal(422, "the file does not read back: " + error);
+    if (static_cast<size_t>(source_size) != static_cast<size_t>(picture->width) * picture->height * 3) {
+        return refusal(400, "the source is not the file's size");
+    }
     std::vector<uint8_t> heat;
-    const nlohmann::json figures =
-        tsl::studio::figures_of(page.shown->picture, page.shown->setup, page.source_rgb, page.samples_per_degree, heat);
+    const nlohmann::json figures = tsl::studio::figures_of(*picture, setup, std::vector<uint8_t>(source, source + source_size),
+                                                           settings.reduction.samples_per_degree, heat);
     return answer(200, {{"figures", figures}}, {{"scielab_map", "image/x-rgb", std::move(heat)}});
 }
 

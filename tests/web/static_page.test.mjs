@@ -3,16 +3,17 @@
 // started here: the converter runs in the page's worker, and what the page
 // downloads is what tsl5 and tsldisk write.
 //
-// TSL5_WEB: the folder make web fills; TSL5, TSLDISK: the native programs;
+// TSL5_WEB: the folder make web fills; TSL5, TSLVIEW, TSLDISK, TSLROM: the
+// native programs, TSLSHOW their TOS program;
 // TSL5_TEST_DATA: the test pictures; CHROMIUM: the browser.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
-import {gzipSync} from 'node:zlib';
+import {deflateSync, gzipSync} from 'node:zlib';
 import {chromium} from '../studio/page/node_modules/playwright-core/index.mjs';
 
 const web = path.resolve(process.env.TSL5_WEB || '');
@@ -100,6 +101,37 @@ for (const [hash, command] of settingsTable) {
     await page.context().close();
   });
 }
+
+// The canvas's pixels, and a PNG file's as the browser reads it.
+async function canvasPixels(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return Array.from(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data);
+  });
+}
+
+async function pngPixels(page, file) {
+  return page.evaluate(async (bytes) => {
+    const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return Array.from(context.getImageData(0, 0, image.width, image.height).data);
+  }, Array.from(readFileSync(file)));
+}
+
+test('the page shows, and its preview PNG holds, what tslview shows of its file', async () => {
+  const page = await newPage();
+  await page.waitForSelector('[data-option="-m"]');
+  await page.setInputFiles('#file', path.join(data, 'dusk.png'));
+  await waitForCommand(page, 'tsl5 dusk.png');
+  const file = await download(page, '#download-tsl');
+  execFileSync(path.resolve(process.env.TSLVIEW), ['-q', file]);
+  const shown = await pngPixels(page, file.replace(/\.TSL$/, '.png'));
+  assert.deepEqual(await canvasPixels(page), shown);
+  assert.deepEqual(await pngPixels(page, await download(page, '#download-png')), shown);
+  await page.context().close();
+});
 
 test('a crop converts as tsl5\'s', async () => {
   const page = await newPage();
@@ -194,5 +226,88 @@ test('the ROM image and TSLSHOW.TOS download as the programs make them', async (
   assert.deepEqual(readFileSync(rom), readFileSync(path.join(folder, 'expected.img')));
   const program = await download(page, 'a[download="TSLSHOW.TOS"]');
   assert.deepEqual(readFileSync(program), readFileSync(process.env.TSLSHOW));
+  await page.context().close();
+});
+
+// How long a changed setting takes to show on a 320 x 200 picture, read
+// from the page's own performance measures: reported, not judged here.
+test('a changed setting shows its preview quickly', async () => {
+  const page = await newPage();
+  await page.waitForSelector('[data-option="-m"]');
+  await page.setInputFiles('#file', path.join(data, 'coffee-320x200.png'));
+  await waitForCommand(page, 'tsl5 -o coffee-3.TSL coffee-320x200.png');
+  for (const method of ['0', '1', '2', '3', '4', '6', '7']) {
+    const runs = [];
+    for (const fields of ['1', '2', '1']) {
+      await page.selectOption('[data-option="-f"]', fields);
+      await page.selectOption('[data-option="-m"]', method);
+      await waitForCommand(page, `tsl5 ${fields === '2' ? '' : '-f 1 '}${method === '4' ? '' : `-m ${method} `}` +
+        '-o coffee-3.TSL coffee-320x200.png');
+      runs.push(await page.evaluate(() => ({
+        preview: performance.getEntriesByType('measure').at(-1).duration,
+        conversion: Number(document.querySelector('[data-figure="milliseconds"]').lastChild.textContent)})));
+    }
+    const median = (key) => runs.map((run) => run[key]).sort((a, b) => a - b)[1].toFixed(0);
+    console.log(`method ${method}: preview ${median('preview')} ms at the median, conversion ${median('conversion')} ms`);
+  }
+  await page.context().close();
+});
+
+// A PNG of width x height with a smooth pattern.
+function patternPng(width, height) {
+  const rows = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0, at = 0; y < height; ++y) {
+    rows[at++] = 0;
+    for (let x = 0; x < width; ++x) {
+      rows[at++] = (x * 7 + y * 13) & 255;
+      rows[at++] = (x * 3 + y * 5) & 255;
+      rows[at++] = (x + y) & 255;
+    }
+  }
+  const chunk = (type, body) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(body.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type), body])));
+    return Buffer.concat([length, Buffer.from(type), body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+                        chunk('IDAT', deflateSync(rows, {level: 1})), chunk('IEND', Buffer.alloc(0))]);
+}
+
+function crc32(bytes) {
+  let crc = ~0;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; ++bit) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return ~crc >>> 0;
+}
+
+test('a 12-megapixel photo converts within the converter\'s 512 MB', async () => {
+  const file = path.join(folder, 'twelve.png');
+  writeFileSync(file, patternPng(4000, 3000));
+  const page = await newPage();
+  await page.waitForSelector('[data-option="-m"]');
+  const reply = await page.evaluate(async (bytes) => {
+    const {api, readReply} = await import('./api.js');
+    const form = new FormData();
+    form.append('picture', new Blob([new Uint8Array(bytes)], {type: 'image/png'}), 'twelve.png');
+    const kept = await (await api('/api/picture', {method: 'POST', body: form})).json();
+    const request = new FormData();
+    request.append('picture_id', kept.picture);
+    request.append('settings', '{}');
+    request.append('sequence', '1');
+    const started = performance.now();
+    const converted = await readReply(await api('/api/convert', {method: 'POST', body: request}));
+    return {error: converted.error, memory: converted.memory_bytes, milliseconds: performance.now() - started};
+  }, Array.from(readFileSync(file)));
+  assert.equal(reply.error, undefined);
+  console.log(`12 megapixels: converted in ${reply.milliseconds.toFixed(0)} ms; the converter holds ` +
+              `${(reply.memory / 1048576).toFixed(0)} MB`);
   await page.context().close();
 });

@@ -3,6 +3,7 @@
 // browser. It answers the calls the page makes of the studio's server with
 // the same replies, one call at a time; the page never waits on it.
 
+import {pngFile} from './png_file.js';
 import createTsl5 from './tsl5.js';
 
 const maxPixels = 64 * 1000 * 1000;  // as the studio's server takes at most
@@ -12,7 +13,6 @@ let tsl5 = null;
 let converting = 0;  // the sequence of the conversion running, for its progress
 const pictures = new Map();  // id -> {pointer, width, height, name}, the newest last
 let nextPicture = 1;
-let convertedSize = null;  // the newest conversion's width and height, for its figures
 
 function reply(status, body, parts = []) {
   return {status, body, parts};
@@ -33,33 +33,22 @@ function withString(value, use) {
   }
 }
 
-// A picture part of the converter's reply (top-down RGB) as a PNG file.
-async function pngOf(rgb, width, height) {
-  const rgba = new Uint8ClampedArray(width * height * 4);
-  for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
-    rgba[j] = rgb[i];
-    rgba[j + 1] = rgb[i + 1];
-    rgba[j + 2] = rgb[i + 2];
-    rgba[j + 3] = 255;
-  }
-  const canvas = new OffscreenCanvas(width, height);
-  canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
-  return canvas.convertToBlob({type: 'image/png'});
-}
-
-// The converter's reply to the last call, its parts made Blobs.
+// The converter's reply to the last call, its parts made Blobs (its
+// pictures PNG files), and the bytes of each part by name.
 async function converterReply(status, size) {
   const body = JSON.parse(text(tsl5._tsl5_reply()));
   const parts = [];
+  const bytesOf = {};
   for (let part = 0; part < tsl5._tsl5_part_count(); ++part) {
     const start = tsl5._tsl5_part_data(part);
     const bytes = tsl5.HEAPU8.slice(start, start + tsl5._tsl5_part_size(part));
     const name = text(tsl5._tsl5_part_name(part));
     const type = text(tsl5._tsl5_part_type(part));
-    parts.push([name, type === 'image/x-rgb' ? await pngOf(bytes, size.width, size.height)
-                                             : new Blob([bytes], {type})]);
+    bytesOf[name] = bytes;
+    parts.push([name, type === 'image/x-rgb' ? pngFile(bytes, size.width, size.height) : new Blob([bytes], {type})]);
   }
-  return reply(status, body, parts);
+  for (const part of parts) part[1] = await part[1];
+  return {...reply(status, body, parts), bytesOf};
 }
 
 const calls = {
@@ -108,10 +97,11 @@ const calls = {
       : tsl5._tsl5_studio_convert(requestPointer, 0, 0, 0, 4));
     converting = 0;
     if (status !== 200) return reply(status, JSON.parse(text(tsl5._tsl5_reply())));
-    const {width, height} = JSON.parse(text(tsl5._tsl5_reply()));
-    convertedSize = {width, height};
-    const converted = await converterReply(status, convertedSize);
-    Object.assign(converted.body, {picture: pictureId || '', sequence});
+    const converted = await converterReply(status, JSON.parse(text(tsl5._tsl5_reply())));
+    // (and how much memory the converter holds now, which the server has no word for)
+    Object.assign(converted.body, {picture: pictureId || '', sequence, memory_bytes: tsl5.HEAPU8.buffer.byteLength});
+    // what the figures are measured from, in the other worker
+    converted.measured = {settings, file: converted.bytesOf.file, source: converted.bytesOf.source};
     return converted;
   },
 
@@ -145,10 +135,17 @@ const calls = {
     return converterReply(status, null);
   },
 
-  async figures({sequence}) {
-    const status = tsl5._tsl5_studio_figures();
-    if (status !== 200) return reply(status, JSON.parse(text(tsl5._tsl5_reply())));
-    const measured = await converterReply(status, convertedSize);
+  // The figures of a conversion, from its file and source.
+  async measure({sequence, settings, file, source, width, height}) {
+    const filePointer = tsl5._malloc(Math.max(file.length, 1));
+    const sourcePointer = tsl5._malloc(Math.max(source.length, 1));
+    tsl5.HEAPU8.set(file, filePointer);
+    tsl5.HEAPU8.set(source, sourcePointer);
+    const status = withString(JSON.stringify(settings), (settingsPointer) =>
+      tsl5._tsl5_studio_measure(settingsPointer, filePointer, file.length, sourcePointer, source.length));
+    tsl5._free(filePointer);
+    tsl5._free(sourcePointer);
+    const measured = await converterReply(status, {width, height});
     measured.body.sequence = sequence;
     return measured;
   },
@@ -179,5 +176,6 @@ onmessage = async ({data}) => {
   } catch (error) {
     answer = reply(500, {error: `the converter failed: ${error.message || error}`});
   }
-  postMessage({id: data.id, ...answer});
+  const {status, body, parts, measured} = answer;
+  postMessage({id: data.id, status, body, parts, measured});
 };
