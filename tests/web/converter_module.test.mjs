@@ -100,6 +100,9 @@ describe('the same file as tsl5', () => {
     ['astronaut.png', ['--fit', 'fit', '--crop', '200x120+10+20']],
     ['coffee-320x200.png', ['-s', '1']],
     ['coffee-320x200.png', ['-m', '6']],
+    ['coffee-320x200.png', ['-m', '3', '-f', '1']],
+    ['dusk.png', ['-et', '1', '-ei', '3', '-el', '90']],
+    ['dusk.png', ['-dt', '5', '-dl', '0.8', '-lt', '1', '-cd', '5']],
     ['astronaut-pal8.png', ['-f', '1'], 'rgba'],
   ];
   // (some hand in a canvas's four bytes a pixel)
