@@ -9,6 +9,11 @@ export function decoderNote() {
   return '';
 }
 
+// The server's previews are compressed PNG files already.
+export async function downloadablePng(preview) {
+  return preview;
+}
+
 const studioSecret = document.querySelector('meta[name="studio-secret"]').content;
 export function api(path, options = {}) {
   return fetch(path, {...options, headers: {...(options.headers || {}), 'X-Studio-Secret': studioSecret}});

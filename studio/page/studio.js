@@ -2,7 +2,7 @@
 // conversion out, shown as the machine shows it. The settings live in the
 // page's address, so that a reload or a shared link restores them.
 
-import {about, api, decoderNote, readReply} from './api.js';
+import {about, api, decoderNote, downloadablePng, readReply} from './api.js';
 import {keepPicture, keptPicture} from './picture_store.js';
 
 // The settings' groups, controls, defaults and ranges come from tsl5's own
@@ -788,8 +788,8 @@ function takeResultEvents() {
   $('crop-start').addEventListener('click', startCrop);
   $('copy').addEventListener('click', () => navigator.clipboard?.writeText($('command').textContent));
   $('download-tsl').addEventListener('click', () => download(page.result.parts.file, page.result.file_name));
-  $('download-png').addEventListener('click', () =>
-    download(page.result.parts.eye, page.result.file_name.replace(/\.TSL$/, '.png')));
+  $('download-png').addEventListener('click', async () =>
+    download(await downloadablePng(page.result.parts.eye), page.result.file_name.replace(/\.TSL$/, '.png')));
   $('download-rom').addEventListener('click', downloadRom);
   $('add-to-tray').addEventListener('click', addToTray);
   $('download-disk').addEventListener('click', downloadDisk);

@@ -129,7 +129,9 @@ test('the page shows, and its preview PNG holds, what tslview shows of its file'
   execFileSync(path.resolve(process.env.TSLVIEW), ['-q', file]);
   const shown = await pngPixels(page, file.replace(/\.TSL$/, '.png'));
   assert.deepEqual(await canvasPixels(page), shown);
-  assert.deepEqual(await pngPixels(page, await download(page, '#download-png')), shown);
+  const preview = await download(page, '#download-png');
+  assert.deepEqual(await pngPixels(page, preview), shown);
+  assert.ok(readFileSync(preview).length < 320 * 200 * 3 / 2, 'the downloaded preview is compressed');
   await page.context().close();
 });
 

@@ -8,6 +8,7 @@
 // its worker, and a new worker takes the next call (the page sends its
 // picture again when the new worker does not know it).
 
+import {compressedPng} from './png_file.js';
 import {binaryReply} from './reply.js';
 
 export {readReply} from './reply.js';
@@ -18,6 +19,12 @@ export const about = 'converting in this browser: WebAssembly on one thread';
 // The converter's decoder is the browser's; tsl5 on the command line uses its own.
 export function decoderNote(name) {
   return /\.jpe?g$/i.test(name) ? 'the browser decoded this JPEG: tsl5\'s own decoder may give other pixels' : '';
+}
+
+// The previews are stored PNG files, made quickly for showing: the one
+// downloaded is compressed.
+export function downloadablePng(preview) {
+  return compressedPng(preview);
 }
 
 const compiled = WebAssembly.compileStreaming(fetch(new URL('./tsl5.wasm', import.meta.url)));

@@ -1,6 +1,7 @@
 // PNG files of top-down RGB pixels, made quickly in the page: the rows are
 // stored, not compressed, so that a preview's four pictures take a few
-// milliseconds instead of tens (a 320 x 200 picture is a 193 kB file).
+// milliseconds instead of tens (a 320 x 200 picture is a 193 kB file); the
+// one downloaded is compressed then.
 
 const signature = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
@@ -53,5 +54,21 @@ export function pngFile(rgb, width, height) {
   new DataView(header.buffer).setUint32(4, height);
   header.set([8, 2, 0, 0, 0], 8);  // 8 bits a sample, RGB, deflate, no filter choice, not interlaced
   return new Blob([signature, chunk('IHDR', header), chunk('IDAT', stored(rows)), chunk('IEND', new Uint8Array(0))],
+                  {type: 'image/png'});
+}
+
+// The same picture as a compressed PNG file, by the browser's own zlib: the
+// stored file's IDAT holds the filtered rows as they are.
+export async function compressedPng(storedPng) {
+  const bytes = new Uint8Array(await storedPng.arrayBuffer());
+  const view = new DataView(bytes.buffer);
+  const header = bytes.subarray(16, 29);
+  const idatLength = view.getUint32(33);
+  const zlib = bytes.subarray(41, 41 + idatLength);
+  const rows = new Uint8Array(await new Response(new Blob([zlib]).stream().pipeThrough(
+    new DecompressionStream('deflate'))).arrayBuffer());
+  const compressed = new Uint8Array(await new Response(new Blob([rows]).stream().pipeThrough(
+    new CompressionStream('deflate'))).arrayBuffer());
+  return new Blob([signature, chunk('IHDR', header), chunk('IDAT', compressed), chunk('IEND', new Uint8Array(0))],
                   {type: 'image/png'});
 }
