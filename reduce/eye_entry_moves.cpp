@@ -1,5 +1,6 @@
 // Entry moves: a palette entry shown by some pixels moves by one level in
-// any combination of channels when that lowers the cost.
+// any combination of channels when that lowers the cost. With two bitmaps
+// each field's entries move in turn (see eye_field_entry_moves.cpp).
 
 #include <algorithm>
 
@@ -8,20 +9,33 @@
 
 namespace tsl {
 
-// Every entry shown by at least one pixel, in palette order, tries the
-// moves of one level in any combination of channels.
+// Every entry shown by at least one pixel, in palette order (with two
+// bitmaps, field 0's and then field 1's), tries the moves of one level in
+// any combination of channels.
 int EyeSearch::entry_pass() {
+    int moves = 0;
+    for (int field = 0; field < bitmaps_; ++field) moves += field_entry_pass(field);
+    for (std::vector<size_t>& part : moved_) {
+        for (size_t index : part) forget_decisions_about(index);
+        part.clear();
+    }
+    ++pass_;
+    return moves;
+}
+
+int EyeSearch::field_entry_pass(int field) {
     const size_t words = static_cast<size_t>(image_.palettebuffer_words);
+    const uint8_t* chunky = chunky_[field];
     std::vector<uint32_t> start(words + 1, 0);
     for (int row = 0; row < rows_; ++row) {
-        for (int x = 0; x < width_; ++x) ++start[entry(x, row, chunky_[0][chunky_index(x, row)]) + 1];
+        for (int x = 0; x < width_; ++x) ++start[entry(x, row, chunky[chunky_index(x, row)]) + 1];
     }
     for (size_t i = 0; i < words; ++i) start[i + 1] += start[i];
     std::vector<uint32_t> pixels(start[words]);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (int row = 0; row < rows_; ++row) {
         for (int x = 0; x < width_; ++x) {
-            pixels[fill[entry(x, row, chunky_[0][chunky_index(x, row)])]++] = static_cast<uint32_t>(pixel(x, row));
+            pixels[fill[entry(x, row, chunky[chunky_index(x, row)])]++] = static_cast<uint32_t>(pixel(x, row));
         }
     }
     // an entry's pixels lie on its line and the line below it
@@ -29,17 +43,13 @@ int EyeSearch::entry_pass() {
     run_bands([&](int first, int end, int part) {
         const size_t from = static_cast<size_t>(first + first_row) * cpl_, to = static_cast<size_t>(end + first_row) * cpl_;
         for (size_t i = from; i < std::min(to, words); ++i) {
-            if (start[i + 1] > start[i] && move_entry(i, pixels.data() + start[i], start[i + 1] - start[i], part)) {
+            if (start[i + 1] > start[i] &&
+                move_entry(field, i, pixels.data() + start[i], start[i + 1] - start[i], part)) {
                 moved_[part].push_back(i);
                 ++moves[part];
             }
         }
     });
-    for (std::vector<size_t>& part : moved_) {
-        for (size_t index : part) forget_decisions_about(index);
-        part.clear();
-    }
-    ++pass_;
     return moves[0] + moves[1];
 }
 
@@ -55,22 +65,28 @@ void EyeSearch::forget_decisions_about(size_t index) {
     }
 }
 
-EyeSearch::EntryWindow EyeSearch::entry_window(const uint32_t* pixels, size_t count) const {
-    const int r = error_->radius();
+// The columns and rows of the entry's pixels.
+EyeSearch::EntryWindow EyeSearch::entry_box(const uint32_t* pixels, size_t count) const {
     EntryWindow w{width_, -1, rows_, -1};
     for (size_t k = 0; k < count; ++k) {
         const int x = static_cast<int>(pixels[k] % width_), row = static_cast<int>(pixels[k] / width_);
         w.x0 = std::min(w.x0, x), w.x1 = std::max(w.x1, x), w.y0 = std::min(w.y0, row), w.y1 = std::max(w.y1, row);
     }
-    return EntryWindow{std::max(0, w.x0 - r), std::min(width_ - 1, w.x1 + r), std::max(0, w.y0 - r),
-                       std::min(rows_ - 1, w.y1 + r)};
+    return w;
+}
+
+// The box widened by a kernel's radius, within the picture.
+EyeSearch::EntryWindow EyeSearch::reach_of(const EntryWindow& box, int radius) const {
+    return EntryWindow{std::max(0, box.x0 - radius), std::min(width_ - 1, box.x1 + radius), std::max(0, box.y0 - radius),
+                       std::min(rows_ - 1, box.y1 + radius)};
 }
 
 // A = the sum of the pixels' kernels over the window, a plane per channel.
 // The kernels are separable: the pixels of one row are summed across
 // first, then spread down. The pixels come in raster order.
-void EyeSearch::spread_kernels(const EntryWindow& w, const uint32_t* pixels, size_t count, int part) {
-    const int r = error_->radius();
+void EyeSearch::spread_kernels(const FilteredError& filter, const EntryWindow& w, const uint32_t* pixels, size_t count,
+                               int part) {
+    const int r = filter.radius();
     std::array<std::vector<float>, 3>& spread = spread_[part];
     std::vector<float>& across_sum = across_sums_[part];
     for (auto& plane : spread) plane.assign(w.cells(), 0.0f);
@@ -84,12 +100,12 @@ void EyeSearch::spread_kernels(const EntryWindow& w, const uint32_t* pixels, siz
             across_sum.assign(static_cast<size_t>(w.span()), 0.0f);
             for (size_t i = k; i < end; ++i) {
                 const int x = static_cast<int>(pixels[i] % width_);
-                const float* across = error_->row_kernel(c).weights(x);
+                const float* across = filter.row_kernel(c).weights(x);
                 for (int qx = std::max(w.x0, x - r); qx <= std::min(w.x1, x + r); ++qx) {
                     across_sum[qx - w.x0] += across[qx - x + r];
                 }
             }
-            const float* down = error_->column_kernel(c).weights(row);
+            const float* down = filter.column_kernel(c).weights(row);
             for (int qy = std::max(w.y0, row - r); qy <= std::min(w.y1, row + r); ++qy) {
                 float* out = spread[c].data() + static_cast<size_t>(qy - w.y0) * w.span();
                 const float dy = down[qy - row + r];
@@ -147,19 +163,14 @@ std::pair<Vector3, Vector3> EyeSearch::entry_shows(uint16_t word, int line) cons
     return {shown_.blended(a, b), minus(shown_.alone(a), shown_.alone(b))};
 }
 
-// The word, among the entry's own and its moves of up to `entry_move_reach`
-// levels in any combination of channels, that lowers the cost most.
-uint16_t EyeSearch::best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker,
-                                    const EntrySums& hue) const {
-    const uint16_t word = palette_[0][index];
-    const int line = static_cast<int>(index / cpl_);
+// The moves of a word by up to `entry_move_reach` levels in any combination
+// of channels, within the depth's range.
+std::vector<uint16_t> EyeSearch::entry_moves_from(uint16_t word) const {
     const int shift = 5 - image_.depth, top = shown_.native_max();
     const int old_levels[3] = {(word >> (10 + shift)) & top, (word >> (5 + shift)) & top, (word >> shift) & top};
-    const auto [old_shown, old_difference] = entry_shows(word, line);
-    float best = -least_gain;
-    uint16_t best_word = word;
     const int step = shown_.native_step();
     const int reach = settings_.entry_move_reach, choices = 2 * reach + 1;
+    std::vector<uint16_t> moves;
     for (int move = 0; move < choices * choices * choices; ++move) {
         const int delta[3] = {(move % choices - reach) * step, (move / choices % choices - reach) * step,
                               (move / (choices * choices) - reach) * step};
@@ -170,8 +181,21 @@ uint16_t EyeSearch::best_entry_word(size_t index, const EntrySums& error, const 
             inside = inside && levels[c] >= 0 && levels[c] <= top;
         }
         if (!inside) continue;
-        const uint16_t candidate = static_cast<uint16_t>(defined_flag | levels[0] << (10 + shift) |
-                                                         levels[1] << (5 + shift) | levels[2] << shift);
+        moves.push_back(static_cast<uint16_t>(defined_flag | levels[0] << (10 + shift) | levels[1] << (5 + shift) |
+                                              levels[2] << shift));
+    }
+    return moves;
+}
+
+// The word, among the entry's own and its moves, that lowers the cost most.
+uint16_t EyeSearch::best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker,
+                                    const EntrySums& hue) const {
+    const uint16_t word = palette_[0][index];
+    const int line = static_cast<int>(index / cpl_);
+    const auto [old_shown, old_difference] = entry_shows(word, line);
+    float best = -least_gain;
+    uint16_t best_word = word;
+    for (const uint16_t candidate : entry_moves_from(word)) {
         const auto [shown, difference] = entry_shows(candidate, line);
         float gain = FilteredError::change(error.gradient, error.curvature, minus(shown, old_shown));
         if (weighs_hue()) gain += FilteredError::change(hue.gradient, hue.curvature, minus(shown, old_shown));
@@ -189,12 +213,12 @@ void EyeSearch::set_entry_word(size_t index, uint16_t word, const uint32_t* pixe
     for (int f = 0; f < shown_.displayed_fields(); ++f) levels_[f][index] = shown_.field_levels(word, f, line);
     for (size_t k = 0; k < count; ++k) {
         const int x = static_cast<int>(pixels[k] % width_), row = static_cast<int>(pixels[k] / width_);
-        error_->add(x, row, minus(shown, old_shown));
+        for_each_error([&](FilteredError& error, FilteredError* flicker) {
+            error.add(x, row, minus(shown, old_shown));
+            if (flicker != nullptr) flicker->add(x, row, minus(difference, old_difference));
+        });
         shown_now_[pixels[k]] = shown;
-        if (flickers()) {
-            flicker_->add(x, row, minus(difference, old_difference));
-            fields_now_[pixels[k]] = difference;
-        }
+        if (flickers()) fields_now_[pixels[k]] = difference;
         mark_reach(x, row, pass_);
     }
 }
@@ -219,18 +243,39 @@ EyeSearch::EntrySums EyeSearch::hue_sums(const uint32_t* pixels, size_t count) c
     return sums;
 }
 
+// The sums of the kept error and flicker, far and close added up (the cost
+// is quadratic in the entry's change, so they add).
+std::pair<EyeSearch::EntrySums, EyeSearch::EntrySums> EyeSearch::kept_sums(const EntryWindow& box,
+                                                                           const uint32_t* pixels, size_t count,
+                                                                           int part) {
+    EntrySums error{}, flicker{};
+    for_each_error([&](FilteredError& kept_error, FilteredError* kept_flicker) {
+        const EntryWindow window = reach_of(box, kept_error.radius());
+        spread_kernels(kept_error, window, pixels, count, part);
+        const EntrySums e = kernel_sums(kept_error, window, part);
+        add_to(error.gradient, e.gradient);
+        add_to(error.curvature, e.curvature);
+        if (kept_flicker == nullptr) return;
+        const EntrySums f = kernel_sums(*kept_flicker, window, part);
+        add_to(flicker.gradient, f.gradient);
+        add_to(flicker.curvature, f.curvature);
+    });
+    return {error, flicker};
+}
+
 // An entry is tried again only when something within reach of its pixels
 // changed since it was last tried.
-bool EyeSearch::move_entry(size_t index, const uint32_t* pixels, size_t count, int part) {
-    const EntryWindow window = entry_window(pixels, count);
-    if (entry_decided_at_[index] >= 0 &&
-        !changed_since(window.x0, window.x1, window.y0, window.y1, entry_decided_at_[index])) {
-        return false;
+bool EyeSearch::move_entry(int field, size_t index, const uint32_t* pixels, size_t count, int part) {
+    const EntryWindow box = entry_box(pixels, count);
+    const EntryWindow window = reach_of(box, error_->radius());
+    int32_t& decided = entry_decided_at_[static_cast<size_t>(field) * image_.palettebuffer_words + index];
+    if (decided >= 0 && !changed_since(window.x0, window.x1, window.y0, window.y1, decided)) return false;
+    decided = pass_;
+    const auto [error, flicker] = kept_sums(box, pixels, count, part);
+    if (two_bitmaps()) {
+        const uint16_t word = best_field_entry_word(field, index, pixels, count, error, flicker, part);
+        return word != palette_[field][index] && try_field_entry_word(field, index, word, pixels, count, box);
     }
-    entry_decided_at_[index] = pass_;
-    spread_kernels(window, pixels, count, part);
-    const EntrySums error = kernel_sums(*error_, window, part);
-    const EntrySums flicker = flickers() ? kernel_sums(*flicker_, window, part) : EntrySums{};
     const EntrySums hue = weighs_hue() ? hue_sums(pixels, count) : EntrySums{};
     const uint16_t word = best_entry_word(index, error, flicker, hue);
     if (word == palette_[0][index]) return false;

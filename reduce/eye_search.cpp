@@ -63,12 +63,12 @@ void EyeSearch::work_out_shown() {
 }
 
 // J, the slope of CIELAB at every pixel of the filtered source.
-std::vector<std::array<Triple, 3>> EyeSearch::source_slopes() const {
+std::vector<std::array<Triple, 3>> EyeSearch::source_slopes(double samples_per_degree) const {
     std::array<std::vector<double>, 3> planes;
     for (int c = 0; c < 3; ++c) {
         planes[c].resize(source_.size());
         for (size_t i = 0; i < source_.size(); ++i) planes[c][i] = source_[i][c];
-        filter_plane(planes[c], width_, rows_, eye_kernel(c, settings_.samples_per_degree));
+        filter_plane(planes[c], width_, rows_, eye_kernel(c, samples_per_degree));
     }
     std::vector<std::array<Triple, 3>> slopes(source_.size());
     for (size_t i = 0; i < source_.size(); ++i) slopes[i] = lab_jacobian(Triple{planes[0][i], planes[1][i], planes[2][i]});
@@ -100,15 +100,31 @@ void EyeSearch::start_filtered_errors() {
         difference[c].resize(source_.size());
         for (size_t i = 0; i < source_.size(); ++i) difference[c][i] = shown_now_[i][c] - source_[i][c];
     }
-    const std::vector<std::array<Triple, 3>> slopes = source_slopes();
-    error_.emplace(width_, rows_, settings_.samples_per_degree, eye_weights(slopes, false, 1.0));
-    error_->set_difference(difference);
-    if (!flickers()) return;
-    for (int c = 0; c < 3; ++c) {
-        for (size_t i = 0; i < source_.size(); ++i) difference[c][i] = fields_now_[i][c];
+    std::array<std::vector<double>, 3> fields;
+    if (flickers()) {
+        for (int c = 0; c < 3; ++c) {
+            fields[c].resize(source_.size());
+            for (size_t i = 0; i < source_.size(); ++i) fields[c][i] = fields_now_[i][c];
+        }
     }
-    flicker_.emplace(width_, rows_, settings_.samples_per_degree, eye_weights(slopes, true, settings_.flicker_weight));
-    flicker_->set_difference(difference);
+    auto start = [&](std::optional<FilteredError>& error, std::optional<FilteredError>& flicker, double samples,
+                     double weight) {
+        const std::vector<std::array<Triple, 3>> slopes = source_slopes(samples);
+        error.emplace(width_, rows_, samples, eye_weights(slopes, false, weight));
+        error->set_difference(difference);
+        if (!flickers()) return;
+        flicker.emplace(width_, rows_, samples, eye_weights(slopes, true, weight * settings_.flicker_weight));
+        flicker->set_difference(fields);
+    };
+    start(error_, flicker_, settings_.samples_per_degree, 1.0);
+    if (settings_.close_weight > 0.0) {
+        start(close_error_, close_flicker_, settings_.samples_per_degree / 2.0, settings_.close_weight);
+    }
+}
+
+void EyeSearch::for_each_error(const std::function<void(FilteredError& error, FilteredError* flicker)>& work) {
+    work(*error_, flicker_ ? &*flicker_ : nullptr);
+    if (sees_close()) work(*close_error_, close_flicker_ ? &*close_flicker_ : nullptr);
 }
 
 namespace {
@@ -145,7 +161,11 @@ double EyeSearch::hue_cost() const {
     return total;
 }
 
-double EyeSearch::cost() const { return error_->cost() + (flicker_ ? flicker_->cost() : 0.0) + hue_cost(); }
+double EyeSearch::cost() const {
+    double total = error_->cost() + (flicker_ ? flicker_->cost() : 0.0) + hue_cost();
+    if (sees_close()) total += close_error_->cost() + (close_flicker_ ? close_flicker_->cost() : 0.0);
+    return total;
+}
 
 EyeSearchReport EyeSearch::run() {
     EyeSearchReport report;
@@ -158,15 +178,16 @@ EyeSearchReport EyeSearch::run() {
     tiles_across_ = (width_ + tile - 1) / tile;
     tile_changed_.assign(static_cast<size_t>(tiles_across_) * ((rows_ + tile - 1) / tile), -1);
     decided_at_.assign(source_.size(), -1);
-    entry_decided_at_.assign(static_cast<size_t>(image_.palettebuffer_words), -1);
+    entry_decided_at_.assign(static_cast<size_t>(image_.palettebuffer_words) * bitmaps_, -1);
     report.first_cost = cost();
 
     const int settled = static_cast<int>(settings_.settled_share * static_cast<double>(source_.size()));
     // The passes planned, for the progress: those a search that never settles early makes.
-    const int first_passes =
-        entries_can_move() ? settings_.pixel_passes_before_moves : settings_.pixel_passes_without_moves;
-    const int round_passes = 1 + settings_.pixel_passes_after_moves;
-    const int planned = first_passes + (entries_can_move() ? settings_.entry_rounds * round_passes : 0);
+    const EyeSearchSettings::Schedule& schedule = two_bitmaps() ? settings_.two_bitmaps : settings_.one_bitmap;
+
+    const int first_passes = schedule.pixel_passes_before_moves;
+    const int round_passes = 1 + schedule.pixel_passes_after_moves;
+    const int planned = first_passes + schedule.entry_rounds * round_passes;
     const auto passed = [&](int done) {
         if (settings_.progress) settings_.progress(std::min(1.0, static_cast<double>(done) / planned));
     };
@@ -181,13 +202,13 @@ EyeSearchReport EyeSearch::run() {
         }
     };
     settle_pixels(first_passes, 0);
-    for (int round = 0; entries_can_move() && round < settings_.entry_rounds && !stopping(); ++round) {
+    for (int round = 0; round < schedule.entry_rounds && !stopping(); ++round) {
         const int done_before = first_passes + round * round_passes;
         const int moves = entry_pass();
         report.entry_moves += moves;
         passed(done_before + 1);
         if (moves == 0) break;
-        settle_pixels(settings_.pixel_passes_after_moves, done_before + 1);
+        settle_pixels(schedule.pixel_passes_after_moves, done_before + 1);
     }
     if (!stopping()) passed(planned);  // settled early: done all the same
     report.last_cost = cost();

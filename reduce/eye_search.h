@@ -2,12 +2,14 @@
 // Method 7's last step: the reduced screen rearranged for the eye. The cost is
 // the error the eye sees (the shown picture minus the source, filtered by the
 // eye's kernels, as squared CIELAB distance), plus, when two fields alternate,
-// their filtered lightness difference (flicker), plus, when weighed, each
-// pixel's own hue error where the source is flat (what shows up close).
+// their filtered lightness difference (flicker); both at the viewing distance
+// and, weighed less, from half as far; plus, when weighed, each pixel's own
+// hue error where the source is flat (what shows up close).
 // Pixels try every register they may show (and with two fields, pairs of
 // registers) and keep the one that lowers the cost most; palette entries
-// move by one level in any combination of channels when that lowers it;
-// both again until little changes. Every step is taken only when its exact cost change is negative.
+// (with two fields, each field's) move by one level in any combination of
+// channels when that lowers it; both again until little changes. Every step
+// is taken only when its exact cost change is negative.
 
 #include <cstdint>
 #include <functional>
@@ -30,16 +32,24 @@ struct EyeSearchSettings {
     // flat, where a dither of far hues that blends right from a distance
     // shows up close as coloured specks; not where the source varies.
     double hue_weight = 0.0;
-    // Pixel passes at first (when entries cannot move: two fields, each
-    // with a bitmap of its own), then rounds of entry moves, each followed
-    // by pixel passes. Stops early when a pixel pass changes little.
-    // (More rounds of entry moves lower S-CIELAB a little further, but move
-    // entries where only the colour-difference channels hide it: a closer
-    // look and the blurred PSNR lose more than the distant eye gains.)
-    int pixel_passes_before_moves = 6;
-    int pixel_passes_without_moves = 6;
-    int entry_rounds = 3;
-    int pixel_passes_after_moves = 2;
+    // The weight of the same error and flicker seen from half as far (half
+    // the samples a degree), where the eye blurs less: fine detail, and
+    // dithers of far colours that blend from afar, show there. A tenth takes
+    // most of the noise a closer look sees for about as much S-CIELAB from
+    // afar.
+    double close_weight = 0.1;
+    // Pixel passes at first, then rounds of entry moves, each followed by
+    // pixel passes. Stops early when a pixel pass changes little.
+    struct Schedule {
+        int pixel_passes_before_moves;
+        int entry_rounds;
+        int pixel_passes_after_moves;
+    };
+    // With two bitmaps a pixel tries pairs of registers and both fields'
+    // entries move, which makes every pass about three times as long: the
+    // shorter schedule keeps the search's time.
+    Schedule one_bitmap{2, 4, 1};
+    Schedule two_bitmaps{2, 1, 1};
     // How many levels an entry may move in each channel at once.
     int entry_move_reach = 1;
     // A pixel pass that changes fewer than this share of the pixels ends the search.

@@ -20,6 +20,10 @@ namespace tsl {
 class TSLImage;
 
 inline Vector3 minus(const Vector3& a, const Vector3& b) { return Vector3{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+template <size_t n>
+void add_to(std::array<float, n>& sum, const std::array<float, n>& more) {
+    for (size_t i = 0; i < n; ++i) sum[i] += more[i];
+}
 
 class EyeSearch {
 public:
@@ -56,7 +60,10 @@ private:
     void take_source();
     void work_out_levels();
     void work_out_shown();
-    std::vector<std::array<Triple, 3>> source_slopes() const;
+    std::vector<std::array<Triple, 3>> source_slopes(double samples_per_degree) const;
+    bool sees_close() const { return close_error_.has_value(); }
+    // every kept error (far and close) in turn
+    void for_each_error(const std::function<void(FilteredError& error, FilteredError* flicker)>& work);
     static std::vector<Symmetric3> eye_weights(const std::vector<std::array<Triple, 3>>& slopes, bool lightness_only,
                                                double scale);
     void start_filtered_errors();
@@ -85,16 +92,24 @@ private:
 
     // pixel search (eye_pixel_search.cpp)
     int pixel_pass();
-    bool visit(int x, int row);
+    bool visit(int x, int row, int part);
+    // the slopes of the cost at a pixel: of its error and of its flicker
+    struct PixelSlopes {
+        Vector3 g;
+        Symmetric3 h;
+        Vector3 gf;
+        Symmetric3 hf;
+    };
+    std::pair<int, int> best_pair(int x, int row, int reg0, int reg1, const PixelSlopes& slopes, float hue_now, int part);
     Vector3 shown_at(int x, int row, int reg0, int reg1) const;
     Vector3 difference_at(int x, int row, int reg0, int reg1) const;
     bool usable(int x, int reg, int bitmap, int row) const;
     void change_pixel(int x, int row, int reg0, int reg1);
 
     // entry moves (eye_entry_moves.cpp)
-    bool entries_can_move() const { return !two_bitmaps(); }
     int entry_pass();
-    // the columns and rows an entry's pixels' kernels reach
+    int field_entry_pass(int field);
+    // columns x0..x1 of rows y0..y1: an entry's pixels, or as far as their kernels reach
     struct EntryWindow {
         int x0, x1, y0, y1;
         int span() const { return x1 - x0 + 1; }
@@ -104,16 +119,29 @@ private:
         Vector3 gradient;
         Symmetric3 curvature;
     };
-    bool move_entry(size_t index, const uint32_t* pixels, size_t count, int part);
+    bool move_entry(int field, size_t index, const uint32_t* pixels, size_t count, int part);
+    std::vector<uint16_t> entry_moves_from(uint16_t word) const;
     void forget_decisions_about(size_t index);
-    EntryWindow entry_window(const uint32_t* pixels, size_t count) const;
-    void spread_kernels(const EntryWindow& window, const uint32_t* pixels, size_t count, int part);
+    EntryWindow entry_box(const uint32_t* pixels, size_t count) const;
+    EntryWindow reach_of(const EntryWindow& box, int radius) const;
+    void spread_kernels(const FilteredError& filter, const EntryWindow& window, const uint32_t* pixels, size_t count,
+                        int part);
+    std::pair<EntrySums, EntrySums> kept_sums(const EntryWindow& box, const uint32_t* pixels, size_t count, int part);
     EntrySums kernel_sums(const FilteredError& kept, const EntryWindow& window, int part) const;
     std::pair<Vector3, Vector3> entry_shows(uint16_t word, int line) const;
     uint16_t best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker,
                              const EntrySums& hue) const;
     EntrySums hue_sums(const uint32_t* pixels, size_t count) const;
     void set_entry_word(size_t index, uint16_t word, const uint32_t* pixels, size_t count);
+
+    // entry moves with two bitmaps (eye_field_entry_moves.cpp)
+    ShownLevels3 other_field_levels(size_t at, int field) const;
+    uint16_t best_field_entry_word(int field, size_t index, const uint32_t* pixels, size_t count,
+                                   const EntrySums& error, const EntrySums& flicker, int part);
+    bool try_field_entry_word(int field, size_t index, uint16_t word, const uint32_t* pixels, size_t count,
+                              const EntryWindow& box);
+    void set_field_entry_word(int field, size_t index, uint16_t word, const uint32_t* pixels, size_t count);
+    double cost_within(const EntryWindow& box, const uint32_t* pixels, size_t count) const;
 
     TSLImage& image_;
     EyeSearchSettings settings_;
@@ -131,6 +159,9 @@ private:
     std::vector<Vector3> fields_now_;      // field 0 minus field 1, with two displayed fields
     std::optional<FilteredError> error_;
     std::optional<FilteredError> flicker_;
+    // the same seen from half as far, with the close weight; empty without it
+    std::optional<FilteredError> close_error_;
+    std::optional<FilteredError> close_flicker_;
     std::vector<HueRows> hue_weights_;
 
     int32_t pass_ = 0;
@@ -142,6 +173,16 @@ private:
     std::array<std::vector<float>, 3> spread_[2];  // each part's sum of an entry's pixels' kernels
     std::vector<float> across_sums_[2];             // and of one row's pixels' kernels across
     std::vector<size_t> moved_[2];                  // the entries each part moved in this pass
+    std::vector<ShownLevels3> other_levels_[2];     // what the other field shows at an entry's pixels
+    // The register pairs a pixel of two bitmaps tries: what each shows (a
+    // channel per row), and its flicker's change of cost.
+    struct PairCandidates {
+        static constexpr int most = 256;
+        int count = 0;
+        uint8_t reg0[most], reg1[most];
+        float shown[3][most], flicker[most], gain[most];
+    };
+    PairCandidates pair_candidates_[2];  // one for each part of a pass
 };
 
 }  // namespace tsl

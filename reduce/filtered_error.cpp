@@ -96,6 +96,28 @@ void FilteredError::set_difference(const std::array<std::vector<double>, 3>& dif
     }
 }
 
+namespace {
+
+// One row of a pixel's change: the kernel's spread of it (the row's deltas
+// times the taps across) added to the error and, through the weights W, to
+// the weighted error. The planes never overlap, which lets the lanes go side
+// by side.
+void add_row(int lanes, const float (&delta)[3], const float* __restrict across0, const float* __restrict across1,
+             const float* __restrict across2, float* __restrict e0, float* __restrict e1, float* __restrict e2,
+             float* __restrict u0, float* __restrict u1, float* __restrict u2, const float* __restrict wxx,
+             const float* __restrict wyy, const float* __restrict wzz, const float* __restrict wxy,
+             const float* __restrict wxz, const float* __restrict wyz) {
+    for (int tx = 0; tx < lanes; ++tx) {
+        const float d0 = delta[0] * across0[tx], d1 = delta[1] * across1[tx], d2 = delta[2] * across2[tx];
+        e0[tx] += d0, e1[tx] += d1, e2[tx] += d2;
+        u0[tx] += wxx[tx] * d0 + wxy[tx] * d1 + wxz[tx] * d2;
+        u1[tx] += wxy[tx] * d0 + wyy[tx] * d1 + wyz[tx] * d2;
+        u2[tx] += wxz[tx] * d0 + wyz[tx] * d1 + wzz[tx] * d2;
+    }
+}
+
+}  // namespace
+
 // Taps outside the picture have zero weight and land in the margin, which
 // therefore stays zero.
 void FilteredError::add(int x, int y, const Vector3& delta) {
@@ -105,22 +127,11 @@ void FilteredError::add(int x, int y, const Vector3& delta) {
     for (int ty = 0; ty < taps; ++ty) {
         const float row_delta[3] = {delta[0] * down[0][ty], delta[1] * down[1][ty], delta[2] * down[2][ty]};
         const size_t line = padded(x - radius_, y - radius_ + ty);
-        float* e0 = error_[0].data() + line;
-        float* e1 = error_[1].data() + line;
-        float* e2 = error_[2].data() + line;
-        float* u0 = weighted_[0].data() + line;
-        float* u1 = weighted_[1].data() + line;
-        float* u2 = weighted_[2].data() + line;
-        const float* w[6];
-        for (int k = 0; k < 6; ++k) w[k] = weight_planes_[k].data() + line;
-        for (int tx = 0; tx < lanes_; ++tx) {
-            const float d0 = row_delta[0] * across[0][tx], d1 = row_delta[1] * across[1][tx],
-                        d2 = row_delta[2] * across[2][tx];
-            e0[tx] += d0, e1[tx] += d1, e2[tx] += d2;
-            u0[tx] += w[0][tx] * d0 + w[3][tx] * d1 + w[4][tx] * d2;
-            u1[tx] += w[3][tx] * d0 + w[1][tx] * d1 + w[5][tx] * d2;
-            u2[tx] += w[4][tx] * d0 + w[5][tx] * d1 + w[2][tx] * d2;
-        }
+        auto at = [&](std::vector<float>& plane) { return plane.data() + line; };
+        auto weight = [&](int k) { return static_cast<const float*>(weight_planes_[k].data() + line); };
+        add_row(lanes_, row_delta, across[0], across[1], across[2], at(error_[0]), at(error_[1]), at(error_[2]),
+                at(weighted_[0]), at(weighted_[1]), at(weighted_[2]), weight(0), weight(1), weight(2), weight(3),
+                weight(4), weight(5));
     }
 }
 
@@ -151,6 +162,18 @@ double FilteredError::cost() const {
     for (size_t i = 0; i < cells_; ++i) {
         sum += static_cast<double>(error_[0][i]) * weighted_[0][i] + static_cast<double>(error_[1][i]) * weighted_[1][i] +
                static_cast<double>(error_[2][i]) * weighted_[2][i];
+    }
+    return sum;
+}
+
+double FilteredError::cost_within(int x0, int x1, int y0, int y1) const {
+    double sum = 0.0;
+    for (int y = y0; y <= y1; ++y) {
+        const size_t start = padded(x0, y);
+        for (size_t i = start; i <= start + static_cast<size_t>(x1 - x0); ++i) {
+            sum += static_cast<double>(error_[0][i]) * weighted_[0][i] +
+                   static_cast<double>(error_[1][i]) * weighted_[1][i] + static_cast<double>(error_[2][i]) * weighted_[2][i];
+        }
     }
     return sum;
 }

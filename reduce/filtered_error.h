@@ -62,6 +62,8 @@ public:
         return 2.0f * linear + square;
     }
     double cost() const;
+    // The cost's share of columns x0..x1 of rows y0..y1.
+    double cost_within(int x0, int x1, int y0, int y1) const;
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -155,59 +155,91 @@ TEST_P(Method7Quality, MeetsThePerceptualGoals) {
 INSTANTIATE_TEST_SUITE_P(Pictures, Method7Quality, testing::ValuesIn(targets),
                          [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
 
-// Method 7 seen up close as well as from afar, on the sample pictures and
-// on made-up ones with wide flat parts (a dark starry sky, a dusk gradient):
-// flat parts keep to their hues (the speckle at most the default method's,
-// or 0.5 %), S-CIELAB from afar at most `distant_allowance` times what it
-// was before the hue term, and S-CIELAB seen closer (8 samples a degree) no
-// worse than the default method's, method 6's, or a conversion without
-// dither's. On the made-up pictures the hue term costs more from afar than
-// 10 %: the pictures without specks looked better up close and at 1x.
-struct CloseUpTarget {
+// Method 7 at every viewing distance, on the sample pictures and on made-up
+// ones (a dark starry sky and a dusk gradient with wide flat parts, a
+// saturated woven texture), in ST one field, STE one field and STE two
+// fields:
+// - from afar (16 samples a degree), S-CIELAB at most `distant_allowance`
+//   times what method 7 reached before it was judged up close
+//   (`scielab_before`);
+// - seen closer (8 samples a degree), no worse than the default method's,
+//   method 6's, or a conversion without dither's;
+// - flat parts keep to their hues: the speckle at most the default
+//   method's, or 0.5 %;
+// - with two fields, no more flicker than the default method's, from afar
+//   and up close (`close_flicker_allowance` times it).
+// The allowances above 1 are the trade-offs chosen by looking at the
+// pictures: the flat ST skies are built of near hues up close for a little
+// more S-CIELAB from afar, and the woven texture's threads flicker up close
+// a little more than the default method's blurred ones.
+struct DistanceTarget {
     const char* name;
     const char* picture;
-    bool st;
+    std::vector<std::string> mode;
     double scielab_before;
-    double distant_allowance;
+    double distant_allowance = 1.10;
+    double close_flicker_allowance = 1.0;
 };
 
-const CloseUpTarget close_up_targets[] = {
-    {"astronaut_st", "astronaut.png", true, 2.1261, 1.10},  {"chelsea_st", "chelsea.tga", true, 2.0749, 1.10},
-    {"coffee_st", "coffee.jpg", true, 2.6714, 1.10},        {"darksky_st", "darksky.png", true, 1.6721, 1.12},
-    {"dusk_st", "dusk.png", true, 1.7311, 1.20},            {"astronaut_ste", "astronaut.png", false, 1.3677, 1.10},
-    {"chelsea_ste", "chelsea.tga", false, 1.2168, 1.10},    {"coffee_ste", "coffee.jpg", false, 1.6094, 1.10},
-    {"darksky_ste", "darksky.png", false, 0.6968, 1.10},
+const std::vector<std::string> st_one_field = {"-f", "1", "-cd", "3"}, ste_one_field = {"-f", "1"}, ste_two_fields = {};
+
+const DistanceTarget distance_targets[] = {
+    {"astronaut_st", "astronaut.png", st_one_field, 2.1261},
+    {"chelsea_st", "chelsea.tga", st_one_field, 2.0749},
+    {"coffee_st", "coffee.jpg", st_one_field, 2.6714},
+    {"darksky_st", "darksky.png", st_one_field, 1.6721, 1.20},
+    {"dusk_st", "dusk.png", st_one_field, 1.7311, 1.20},
+    {"weave_st", "weave.png", st_one_field, 3.5236},
+    {"astronaut_ste", "astronaut.png", ste_one_field, 1.3677},
+    {"chelsea_ste", "chelsea.tga", ste_one_field, 1.2168},
+    {"coffee_ste", "coffee.jpg", ste_one_field, 1.6094},
+    {"darksky_ste", "darksky.png", ste_one_field, 0.6829},
+    {"dusk_ste", "dusk.png", ste_one_field, 0.7315},
+    {"weave_ste", "weave.png", ste_one_field, 3.0767},
+    {"astronaut_ste_two_fields", "astronaut.png", ste_two_fields, 0.9193},
+    {"chelsea_ste_two_fields", "chelsea.tga", ste_two_fields, 0.7523},
+    {"coffee_ste_two_fields", "coffee.jpg", ste_two_fields, 0.9289},
+    {"darksky_ste_two_fields", "darksky.png", ste_two_fields, 0.4900},
+    {"dusk_ste_two_fields", "dusk.png", ste_two_fields, 0.6915},
+    {"weave_ste_two_fields", "weave.png", ste_two_fields, 2.2275, 1.10, 1.3},
 };
 
-void PrintTo(const CloseUpTarget& target, std::ostream* out) { *out << target.name; }
+void PrintTo(const DistanceTarget& target, std::ostream* out) { *out << target.name; }
 
-class Method7CloseUp : public testing::TestWithParam<CloseUpTarget> {};
+class Method7AtEveryDistance : public testing::TestWithParam<DistanceTarget> {};
 
-TEST_P(Method7CloseUp, KeepsFlatPartsToTheirHues) {
-    const CloseUpTarget& t = GetParam();
+TEST_P(Method7AtEveryDistance, MeetsTheGoalsFromAfarAndUpClose) {
+    const DistanceTarget& t = GetParam();
+    const bool st = t.mode.size() > 2 && t.mode[3] == "3";
+    const bool two_fields = t.mode.empty();
     TempDir dir;
     const std::pair<const char*, std::vector<std::string>> conversions[] = {
         {"method7.TSL", {"-m", "7"}}, {"default.TSL", {}}, {"method6.TSL", {"-m", "6"}},
         {"undithered.TSL", {"-m", "6", "-dt", "0", "-et", "0"}}};
+    std::map<std::string, std::map<std::string, double>> afar, close;
     for (const auto& [file, options] : conversions) {
-        std::vector<std::string> convert = {"-q", "-f", "1"};
-        if (t.st) convert.insert(convert.end(), {"-cd", "3"});
+        std::vector<std::string> convert = {"-q"};
+        convert.insert(convert.end(), t.mode.begin(), t.mode.end());
         convert.insert(convert.end(), options.begin(), options.end());
         convert.insert(convert.end(), {data_file(t.picture), "-o", file});
         ASSERT_EQ(run_tsl5(convert, dir.path()).status, 0);
+        afar[file] = comparison(t.picture, file, st, "", dir.path());
+        close[file] = comparison(t.picture, file, st, "8", dir.path());
     }
-    const auto method7 = comparison(t.picture, "method7.TSL", t.st, "", dir.path());
-    const auto usual = comparison(t.picture, "default.TSL", t.st, "", dir.path());
-    EXPECT_LE(method7.at("speckle"), std::max(usual.at("speckle"), 0.5));
+    const auto& method7 = afar["method7.TSL"];
     EXPECT_LE(method7.at("scielab"), t.distant_allowance * t.scielab_before);
-    const double close = comparison(t.picture, "method7.TSL", t.st, "8", dir.path()).at("scielab");
     for (const char* other : {"default.TSL", "method6.TSL", "undithered.TSL"}) {
-        EXPECT_LE(close, comparison(t.picture, other, t.st, "8", dir.path()).at("scielab")) << other;
+        EXPECT_LE(close["method7.TSL"].at("scielab"), close[other].at("scielab")) << other;
+    }
+    EXPECT_LE(method7.at("speckle"), std::max(afar["default.TSL"].at("speckle"), 0.5));
+    if (two_fields) {
+        EXPECT_LE(method7.at("flicker"), afar["default.TSL"].at("flicker"));
+        EXPECT_LE(close["method7.TSL"].at("flicker"), t.close_flicker_allowance * close["default.TSL"].at("flicker"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, Method7CloseUp, testing::ValuesIn(close_up_targets),
-                         [](const testing::TestParamInfo<CloseUpTarget>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, Method7AtEveryDistance, testing::ValuesIn(distance_targets),
+                         [](const testing::TestParamInfo<DistanceTarget>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tsl::test

@@ -121,11 +121,10 @@ TEST_P(EyeSearchScreen, LowersTheCostKeepsTheRulesAndRepeats) {
     const EyeSearchReport report = search_for_the_eye(*image_, search);
     EXPECT_LT(report.last_cost, 0.7 * report.first_cost);
     EXPECT_GT(report.pixel_changes, 0);
-    EXPECT_LE(report.pixel_passes, std::max(search.pixel_passes_before_moves, search.pixel_passes_without_moves) +
-                                       search.entry_rounds * search.pixel_passes_after_moves);
-    if (mode.fields == 1) {
-        EXPECT_GT(report.entry_moves, 0);
-    }
+    const EyeSearchSettings::Schedule& schedule = mode.fields == 2 ? search.two_bitmaps : search.one_bitmap;
+    EXPECT_LE(report.pixel_passes,
+              schedule.pixel_passes_before_moves + schedule.entry_rounds * schedule.pixel_passes_after_moves);
+    EXPECT_GT(report.entry_moves, 0);
 
     // what the search believes it left is what it left: a new search starts there
     const EyeSearchReport again = search_for_the_eye(*image_, search);

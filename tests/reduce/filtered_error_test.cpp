@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -49,7 +50,8 @@ struct Geometry {
 
 // Single-pixel changes, many of them near the edges where the mirror folds
 // the kernel back, keep the cost that filtering everything again gives; the
-// predicted change of each is the change that happens.
+// predicted change of each is the change that happens, and all of it
+// happens within the kernel's reach of the pixel.
 TEST(FilteredError, KeptCostFollowsSinglePixelChangesExactly) {
     const Geometry geometries[] = {{40, 30, 16}, {9, 5, 16}, {33, 20, 8}, {1, 1, 16}, {25, 18, 7.5}};
     for (const Geometry& g : geometries) {
@@ -64,9 +66,15 @@ TEST(FilteredError, KeptCostFollowsSinglePixelChangesExactly) {
             const int x = change % 3 == 0 ? 0 : column(random), y = change % 4 == 0 ? g.height - 1 : row(random);
             const Vector3 delta{step(random), step(random), step(random)};
             const double before = kept.cost();
+            const int r = kept.radius();
+            const int x0 = std::max(0, x - r), x1 = std::min(g.width - 1, x + r);
+            const int y0 = std::max(0, y - r), y1 = std::min(g.height - 1, y + r);
+            const double within_before = kept.cost_within(x0, x1, y0, y1);
             const float predicted = FilteredError::change(kept.gradient(x, y), kept.curvature(x, y), delta);
             kept.add(x, y, delta);
             EXPECT_NEAR(kept.cost() - before, predicted, 1e-3 * (1.0 + std::fabs(predicted))) << g.width << "x" << g.height;
+            EXPECT_NEAR(kept.cost_within(x0, x1, y0, y1) - within_before, kept.cost() - before,
+                        1e-3 * (1.0 + std::fabs(predicted)));
             for (int c = 0; c < 3; ++c) difference[c][static_cast<size_t>(y) * g.width + x] += delta[c];
         }
         const double expected = cost_from_scratch(difference, weights, g.width, g.height, g.spd);
