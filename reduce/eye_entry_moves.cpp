@@ -207,8 +207,10 @@ uint16_t EyeSearch::best_entry_word(size_t index, const EntrySums& error, const 
 
 void EyeSearch::set_entry_word(size_t index, uint16_t word, const uint32_t* pixels, size_t count) {
     const int line = static_cast<int>(index / cpl_);
-    const auto [old_shown, old_difference] = entry_shows(palette_[0][index], line);
-    const auto [shown, difference] = entry_shows(word, line);
+    // (plain copies: a lambda below reads them)
+    const std::pair<Vector3, Vector3> old_shows = entry_shows(palette_[0][index], line), shows = entry_shows(word, line);
+    const Vector3 old_shown = old_shows.first, old_difference = old_shows.second;
+    const Vector3 shown = shows.first, difference = shows.second;
     palette_[0][index] = word;
     for (int f = 0; f < shown_.displayed_fields(); ++f) levels_[f][index] = shown_.field_levels(word, f, line);
     for (size_t k = 0; k < count; ++k) {
