@@ -129,9 +129,9 @@ const Target targets[] = {
     {"coffee_ste_two_fields", "coffee.jpg", {}, 1.61, 33.78},
 };
 
-class Method7Quality : public testing::TestWithParam<Target> {};
+class Method7AgainstTheBest : public testing::TestWithParam<Target> {};
 
-TEST_P(Method7Quality, MeetsThePerceptualGoals) {
+TEST_P(Method7AgainstTheBest, MeetsThePerceptualGoals) {
     const Target& t = GetParam();
     TempDir dir;
     const bool st = t.options.size() > 1 && t.options[1] == "3";
@@ -152,7 +152,7 @@ TEST_P(Method7Quality, MeetsThePerceptualGoals) {
               comparison(t.picture, "default.TSL", st, "8", dir.path()).at("scielab"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, Method7Quality, testing::ValuesIn(targets),
+INSTANTIATE_TEST_SUITE_P(Pictures, Method7AgainstTheBest, testing::ValuesIn(targets),
                          [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
 
 // Method 7 at every viewing distance, on the sample pictures and on made-up
@@ -206,9 +206,9 @@ const DistanceTarget distance_targets[] = {
 
 void PrintTo(const DistanceTarget& target, std::ostream* out) { *out << target.name; }
 
-class Method7AtEveryDistance : public testing::TestWithParam<DistanceTarget> {};
+class Method7Quality : public testing::TestWithParam<DistanceTarget> {};
 
-TEST_P(Method7AtEveryDistance, MeetsTheGoalsFromAfarAndUpClose) {
+TEST_P(Method7Quality, MeetsTheGoalsFromAfarAndUpClose) {
     const DistanceTarget& t = GetParam();
     const bool st = t.mode.size() > 2 && t.mode[3] == "3";
     const bool two_fields = t.mode.empty();
@@ -238,7 +238,7 @@ TEST_P(Method7AtEveryDistance, MeetsTheGoalsFromAfarAndUpClose) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, Method7AtEveryDistance, testing::ValuesIn(distance_targets),
+INSTANTIATE_TEST_SUITE_P(Pictures, Method7Quality, testing::ValuesIn(distance_targets),
                          [](const testing::TestParamInfo<DistanceTarget>& info) { return std::string(info.param.name); });
 
 }  // namespace
