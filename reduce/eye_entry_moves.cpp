@@ -3,6 +3,7 @@
 // each field's entries move in turn (see eye_field_entry_moves.cpp).
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "image/tslimage.h"
 #include "reduce/eye_search_state.h"
@@ -189,7 +190,7 @@ std::vector<uint16_t> EyeSearch::entry_moves_from(uint16_t word) const {
 
 // The word, among the entry's own and its moves, that lowers the cost most.
 uint16_t EyeSearch::best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker,
-                                    const EntrySums& hue) const {
+                                    const EntrySums& own) const {
     const uint16_t word = palette_[0][index];
     const int line = static_cast<int>(index / cpl_);
     const auto [old_shown, old_difference] = entry_shows(word, line);
@@ -198,7 +199,7 @@ uint16_t EyeSearch::best_entry_word(size_t index, const EntrySums& error, const 
     for (const uint16_t candidate : entry_moves_from(word)) {
         const auto [shown, difference] = entry_shows(candidate, line);
         float gain = FilteredError::change(error.gradient, error.curvature, minus(shown, old_shown));
-        if (weighs_hue()) gain += FilteredError::change(hue.gradient, hue.curvature, minus(shown, old_shown));
+        if (weighs_own_terms()) gain += FilteredError::change(own.gradient, own.curvature, minus(shown, old_shown));
         if (flickers()) gain += FilteredError::change(flicker.gradient, flicker.curvature, minus(difference, old_difference));
         if (gain < best) best = gain, best_word = candidate;
     }
@@ -225,22 +226,28 @@ void EyeSearch::set_entry_word(size_t index, uint16_t word, const uint32_t* pixe
     }
 }
 
-// Each pixel's hue term is w |J_ab (shown - reference)|^2, so when all the
-// entry's pixels change by one delta the terms' change is 2 G . delta +
-// delta^T H delta, with G = sum M (shown - reference) and H = sum M, where
-// M = w J_ab^T J_ab.
-EyeSearch::EntrySums EyeSearch::hue_sums(const uint32_t* pixels, size_t count) const {
+// Each of a pixel's own terms is w |R (shown - c)|^2, with R rows of
+// CIELAB's slope and c a colour, so when all the entry's pixels change by one
+// delta the terms' change is 2 G . delta + delta^T H delta, with
+// G = sum M (shown - c) and H = sum M, where M = w R^T R.
+EyeSearch::EntrySums EyeSearch::own_sums(const uint32_t* pixels, size_t count) const {
     EntrySums sums{};
+    auto add_term = [&sums](float weight, std::initializer_list<const Vector3*> rows, const Vector3& d) {
+        for (const Vector3* r : rows) {
+            const float along = weight * dot(*r, d);
+            for (int c = 0; c < 3; ++c) sums.gradient[c] += along * (*r)[c];
+            const float entries[6] = {(*r)[0] * (*r)[0], (*r)[1] * (*r)[1], (*r)[2] * (*r)[2],
+                                      (*r)[0] * (*r)[1], (*r)[0] * (*r)[2], (*r)[1] * (*r)[2]};
+            for (int e = 0; e < 6; ++e) sums.curvature[e] += weight * entries[e];
+        }
+    };
     for (size_t k = 0; k < count; ++k) {
-        const HueRows& rows = hue_weights_[pixels[k]];
-        if (rows.weight == 0.0f) continue;
-        const Vector3 d = minus(shown_now_[pixels[k]], rows.reference);
-        const float a = rows.weight * (rows.a[0] * d[0] + rows.a[1] * d[1] + rows.a[2] * d[2]);
-        const float b = rows.weight * (rows.b[0] * d[0] + rows.b[1] * d[1] + rows.b[2] * d[2]);
-        for (int c = 0; c < 3; ++c) sums.gradient[c] += a * rows.a[c] + b * rows.b[c];
-        auto m = [&](int i, int j) { return rows.weight * (rows.a[i] * rows.a[j] + rows.b[i] * rows.b[j]); };
-        const float entries[6] = {m(0, 0), m(1, 1), m(2, 2), m(0, 1), m(0, 2), m(1, 2)};
-        for (int e = 0; e < 6; ++e) sums.curvature[e] += entries[e];
+        const OwnRows& rows = own_rows_[pixels[k]];
+        const Vector3& shown = shown_now_[pixels[k]];
+        if (rows.flat_weight != 0.0f) add_term(rows.flat_weight, {&rows.a, &rows.b}, minus(shown, rows.flat_colour));
+        if (rows.detail_weight != 0.0f) {
+            add_term(rows.detail_weight, {&rows.detail_l, &rows.detail_a, &rows.detail_b}, minus(shown, rows.source));
+        }
     }
     return sums;
 }
@@ -278,8 +285,8 @@ bool EyeSearch::move_entry(int field, size_t index, const uint32_t* pixels, size
         const uint16_t word = best_field_entry_word(field, index, pixels, count, error, flicker, part);
         return word != palette_[field][index] && try_field_entry_word(field, index, word, pixels, count, box);
     }
-    const EntrySums hue = weighs_hue() ? hue_sums(pixels, count) : EntrySums{};
-    const uint16_t word = best_entry_word(index, error, flicker, hue);
+    const EntrySums own = weighs_own_terms() ? own_sums(pixels, count) : EntrySums{};
+    const uint16_t word = best_entry_word(index, error, flicker, own);
     if (word == palette_[0][index]) return false;
     set_entry_word(index, word, pixels, count);
     return true;

@@ -23,9 +23,9 @@ uint16_t EyeSearch::best_field_entry_word(int field, size_t index, const uint32_
     const uint16_t word = palette_[field][index];
     const int line = static_cast<int>(index / cpl_);
     const Vector3 old_alone = shown_.alone(levels_[field][index]);
-    float hue_now = 0.0f;
-    if (weighs_hue()) {
-        for (size_t k = 0; k < count; ++k) hue_now += hue_term(pixels[k], shown_now_[pixels[k]]);
+    float own_now = 0.0f;
+    if (weighs_own_terms()) {
+        for (size_t k = 0; k < count; ++k) own_now += own_term(pixels[k], shown_now_[pixels[k]]);
     }
     const float share = 1.0f / static_cast<float>(count);
     float best = -least_gain;
@@ -33,18 +33,18 @@ uint16_t EyeSearch::best_field_entry_word(int field, size_t index, const uint32_
     for (const uint16_t candidate : entry_moves_from(word)) {
         const ShownLevels3 levels = shown_.field_levels(candidate, field, line);
         Vector3 mean{};
-        float hue = 0.0f;
+        float own = 0.0f;
         for (size_t k = 0; k < count; ++k) {
             const Vector3 shown =
                 field == 0 ? shown_.blended(levels, theirs[k]) : shown_.blended(theirs[k], levels);
             add_to(mean, minus(shown, shown_now_[pixels[k]]));
-            if (weighs_hue()) hue += hue_term(pixels[k], shown);
+            if (weighs_own_terms()) own += own_term(pixels[k], shown);
         }
         for (float& m : mean) m *= share;
         // field 0 minus field 1 moves with field 0's entry, against field 1's
         Vector3 difference = minus(shown_.alone(levels), old_alone);
         if (field == 1) difference = minus(Vector3{}, difference);
-        const float gain = FilteredError::change(error.gradient, error.curvature, mean) + (hue - hue_now) +
+        const float gain = FilteredError::change(error.gradient, error.curvature, mean) + (own - own_now) +
                            FilteredError::change(flicker.gradient, flicker.curvature, difference);
         if (gain < best) best = gain, best_word = candidate;
     }
@@ -52,7 +52,7 @@ uint16_t EyeSearch::best_field_entry_word(int field, size_t index, const uint32_
 }
 
 // The cost of everything within reach of the entry's pixels: the kept
-// errors within the window and the pixels' own hue terms.
+// errors within the window and the pixels' own terms.
 double EyeSearch::cost_within(const EntryWindow& box, const uint32_t* pixels, size_t count) const {
     double total = 0.0;
     for (const std::optional<FilteredError>* kept : {&error_, &flicker_, &close_error_, &close_flicker_}) {
@@ -60,8 +60,8 @@ double EyeSearch::cost_within(const EntryWindow& box, const uint32_t* pixels, si
         const EntryWindow window = reach_of(box, (*kept)->radius());
         total += (*kept)->cost_within(window.x0, window.x1, window.y0, window.y1);
     }
-    if (weighs_hue()) {
-        for (size_t k = 0; k < count; ++k) total += hue_term(pixels[k], shown_now_[pixels[k]]);
+    if (weighs_own_terms()) {
+        for (size_t k = 0; k < count; ++k) total += own_term(pixels[k], shown_now_[pixels[k]]);
     }
     return total;
 }

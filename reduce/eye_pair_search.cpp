@@ -6,7 +6,7 @@
 
 namespace tsl {
 
-std::pair<int, int> EyeSearch::best_pair(int x, int row, int reg0, int reg1, const PixelSlopes& slopes, float hue_now,
+std::pair<int, int> EyeSearch::best_pair(int x, int row, int reg0, int reg1, const PixelSlopes& slopes, float own_now,
                                          int part) {
     const size_t at = pixel(x, row);
     // what each field's registers show here, alone and as levels
@@ -57,9 +57,9 @@ std::pair<int, int> EyeSearch::best_pair(int x, int row, int reg0, int reg1, con
         const Vector3 d{tried.shown[0][i] - now[0], tried.shown[1][i] - now[1], tried.shown[2][i] - now[2]};
         tried.gain[i] = FilteredError::change(slopes.g, slopes.h, d) + tried.flicker[i];
     }
-    if (weighs_hue()) {
+    if (weighs_own_terms()) {
         for (int i = 0; i < tried.count; ++i) {
-            tried.gain[i] += hue_term(at, Vector3{tried.shown[0][i], tried.shown[1][i], tried.shown[2][i]}) - hue_now;
+            tried.gain[i] += own_term(at, Vector3{tried.shown[0][i], tried.shown[1][i], tried.shown[2][i]}) - own_now;
         }
     }
     float best = -least_gain;

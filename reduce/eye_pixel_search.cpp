@@ -48,7 +48,7 @@ bool EyeSearch::visit(int x, int row, int part) {
         add_to(h, error.curvature(x, row));
         if (flicker != nullptr) add_to(gf, flicker->gradient(x, row)), add_to(hf, flicker->curvature(x, row));
     });
-    const float hue_now = weighs_hue() ? hue_term(at, shown_now_[at]) : 0.0f;
+    const float own_now = weighs_own_terms() ? own_term(at, shown_now_[at]) : 0.0f;
 
     float best = -least_gain;
     int best0 = reg0, best1 = reg1;
@@ -57,12 +57,12 @@ bool EyeSearch::visit(int x, int row, int part) {
             if (a == reg0 || !usable(x, a, 0, row)) continue;
             const Vector3 shown = shown_at(x, row, a, a);
             float gain = FilteredError::change(g, h, minus(shown, shown_now_[at]));
-            if (weighs_hue()) gain += hue_term(at, shown) - hue_now;
+            if (weighs_own_terms()) gain += own_term(at, shown) - own_now;
             if (flickers()) gain += FilteredError::change(gf, hf, minus(difference_at(x, row, a, a), fields_now_[at]));
             if (gain < best) best = gain, best0 = a, best1 = a;
         }
     } else {
-        const auto [a, b] = best_pair(x, row, reg0, reg1, PixelSlopes{g, h, gf, hf}, hue_now, part);
+        const auto [a, b] = best_pair(x, row, reg0, reg1, PixelSlopes{g, h, gf, hf}, own_now, part);
         best0 = a, best1 = b;
     }
     if (best0 == reg0 && best1 == reg1) return false;

@@ -135,34 +135,45 @@ Vector3 as_floats(const Triple& t) {
 
 }  // namespace
 
-// Each pixel's hue term reads the flat colour around it: the a* and b* rows
-// of CIELAB's slope there, weighted by how flat the source is.
-void EyeSearch::work_out_hue_weights() {
-    if (settings_.hue_weight <= 0.0) return;
+// Each pixel's own terms read its 5 x 5 surroundings in the source. How
+// flat they are (1 where the luminance's deviation is below 3, falling to 0
+// at 6) weighs the hue term against the flat colour around it. How busy
+// they are (0 up to a deviation of 10, rising to 1 at 30: a texture, not the
+// gentle detail of a face or fur, where the eye's blur is right to let
+// colours mix) weighs the detail term against the pixel's own colour.
+void EyeSearch::work_out_own_terms() {
+    if (settings_.hue_weight <= 0.0 && settings_.detail_weight <= 0.0) return;
     const uint8_t* rgb = image_.source_rgb() + chunky_index(0, 0) * 3;
-    hue_weights_.resize(source_.size());
+    own_rows_.resize(source_.size());
     for (int row = 0; row < rows_; ++row) {
         for (int x = 0; x < width_; ++x) {
             const Surroundings around = surroundings(rgb, width_, rows_, static_cast<size_t>(xsize_), x, row);
             const Triple mean_colour = opponent_from_bytes(around.mean[0], around.mean[1], around.mean[2]);
-            // 1 where the luminance's deviation is below 3, falling to 0 at 6
             const double flatness = std::clamp((6.0 - around.luminance_deviation) / 3.0, 0.0, 1.0);
             const std::array<Triple, 3> j = lab_jacobian(mean_colour);
-            hue_weights_[pixel(x, row)] = HueRows{as_floats(j[1]), as_floats(j[2]),
-                                                  static_cast<float>(settings_.hue_weight * flatness),
-                                                  as_floats(mean_colour)};
+            const uint8_t* p = rgb + (static_cast<size_t>(row) * xsize_ + x) * 3;
+            const Triple own = opponent_from_bytes(p[0], p[1], p[2]);
+            const std::array<Triple, 3> k = lab_jacobian(own);
+            OwnRows& rows = own_rows_[pixel(x, row)];
+            rows.a = as_floats(j[1]), rows.b = as_floats(j[2]);
+            rows.flat_weight = static_cast<float>(settings_.hue_weight * flatness);
+            rows.flat_colour = as_floats(mean_colour);
+            rows.detail_l = as_floats(k[0]), rows.detail_a = as_floats(k[1]), rows.detail_b = as_floats(k[2]);
+            const double busyness = std::clamp((around.luminance_deviation - 10.0) / 20.0, 0.0, 1.0);
+            rows.detail_weight = static_cast<float>(settings_.detail_weight * busyness);
+            rows.source = as_floats(own);
         }
     }
 }
 
-double EyeSearch::hue_cost() const {
+double EyeSearch::own_cost() const {
     double total = 0.0;
-    for (size_t at = 0; at < hue_weights_.size(); ++at) total += hue_term(at, shown_now_[at]);
+    for (size_t at = 0; at < own_rows_.size(); ++at) total += own_term(at, shown_now_[at]);
     return total;
 }
 
 double EyeSearch::cost() const {
-    double total = error_->cost() + (flicker_ ? flicker_->cost() : 0.0) + hue_cost();
+    double total = error_->cost() + (flicker_ ? flicker_->cost() : 0.0) + own_cost();
     if (sees_close()) total += close_error_->cost() + (close_flicker_ ? close_flicker_->cost() : 0.0);
     return total;
 }
@@ -174,7 +185,7 @@ EyeSearchReport EyeSearch::run() {
     work_out_levels();
     work_out_shown();
     start_filtered_errors();
-    work_out_hue_weights();
+    work_out_own_terms();
     tiles_across_ = (width_ + tile - 1) / tile;
     tile_changed_.assign(static_cast<size_t>(tiles_across_) * ((rows_ + tile - 1) / tile), -1);
     decided_at_.assign(source_.size(), -1);

@@ -3,8 +3,9 @@
 // the error the eye sees (the shown picture minus the source, filtered by the
 // eye's kernels, as squared CIELAB distance), plus, when two fields alternate,
 // their filtered lightness difference (flicker); both at the viewing distance
-// and, weighed less, from half as far; plus, when weighed, each pixel's own
-// hue error where the source is flat (what shows up close).
+// and, weighed less, from half as far; plus each pixel's own error as single
+// pixels show it from very close: its hue where the source is flat (when
+// weighed), its colour where the source is busy.
 // Pixels try every register they may show (and with two fields, pairs of
 // registers) and keep the one that lowers the cost most; palette entries
 // (with two fields, each field's) move by one level in any combination of
@@ -32,6 +33,12 @@ struct EyeSearchSettings {
     // flat, where a dither of far hues that blends right from a distance
     // shows up close as coloured specks; not where the source varies.
     double hue_weight = 0.0;
+    // The weight of each pixel's own colour error where the source is busy:
+    // the squared CIELAB distance between what the pixel shows and its own
+    // source colour, as the eye sees single pixels from very close. Where
+    // the eye's blur lets a texture be rebuilt from blotches of far colours
+    // that average right, this keeps its threads and edges in place.
+    double detail_weight = 0.03;
     // The weight of the same error and flicker seen from half as far (half
     // the samples a degree), where the eye blurs less: fine detail, and
     // dithers of far colours that blend from afar, show there. A tenth takes

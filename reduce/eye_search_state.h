@@ -20,6 +20,7 @@ namespace tsl {
 class TSLImage;
 
 inline Vector3 minus(const Vector3& a, const Vector3& b) { return Vector3{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline float dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 template <size_t n>
 void add_to(std::array<float, n>& sum, const std::array<float, n>& more) {
     for (size_t i = 0; i < n; ++i) sum[i] += more[i];
@@ -40,13 +41,17 @@ private:
     // surroundings have not changed since they were decided.
     static constexpr int tile = 8;
 
-    // Every pixel's hue term: the a* and b* rows of CIELAB's slope at the
-    // flat colour around it, its weight, and that colour; empty without the
-    // hue term.
-    struct HueRows {
+    // Every pixel's own terms, empty without them: where the source is flat,
+    // the a* and b* rows of CIELAB's slope at the flat colour around it, their
+    // weight and that colour; where it is busy, the L*, a* and b* rows at the
+    // pixel's own source colour, their weight and that colour.
+    struct OwnRows {
         Vector3 a, b;
-        float weight;
-        Vector3 reference;
+        float flat_weight;
+        Vector3 flat_colour;
+        Vector3 detail_l, detail_a, detail_b;
+        float detail_weight;
+        Vector3 source;
     };
     size_t pixel(int x, int row) const { return static_cast<size_t>(row) * width_ + x; }
     size_t chunky_index(int x, int row) const { return static_cast<size_t>(row + first_row) * xsize_ + x; }
@@ -67,18 +72,25 @@ private:
     static std::vector<Symmetric3> eye_weights(const std::vector<std::array<Triple, 3>>& slopes, bool lightness_only,
                                                double scale);
     void start_filtered_errors();
-    void work_out_hue_weights();
-    // The hue term of pixel `at` showing `shown`.
-    float hue_term(size_t at, const Vector3& shown) const {
-        const HueRows& rows = hue_weights_[at];
-        if (rows.weight == 0.0f) return 0.0f;
-        const Vector3 d = minus(shown, rows.reference);
-        const float a = rows.a[0] * d[0] + rows.a[1] * d[1] + rows.a[2] * d[2];
-        const float b = rows.b[0] * d[0] + rows.b[1] * d[1] + rows.b[2] * d[2];
-        return rows.weight * (a * a + b * b);
+    void work_out_own_terms();
+    // The own terms of pixel `at` showing `shown`.
+    float own_term(size_t at, const Vector3& shown) const {
+        const OwnRows& rows = own_rows_[at];
+        float term = 0.0f;
+        if (rows.flat_weight != 0.0f) {
+            const Vector3 d = minus(shown, rows.flat_colour);
+            const float a = dot(rows.a, d), b = dot(rows.b, d);
+            term = rows.flat_weight * (a * a + b * b);
+        }
+        if (rows.detail_weight != 0.0f) {
+            const Vector3 e = minus(shown, rows.source);
+            const float l = dot(rows.detail_l, e), a = dot(rows.detail_a, e), b = dot(rows.detail_b, e);
+            term += rows.detail_weight * (l * l + a * a + b * b);
+        }
+        return term;
     }
-    double hue_cost() const;
-    bool weighs_hue() const { return !hue_weights_.empty(); }
+    double own_cost() const;
+    bool weighs_own_terms() const { return !own_rows_.empty(); }
     double cost() const;
 
     // schedule (eye_search.cpp): rows in four bands; bands 0 and 2 side by
@@ -100,7 +112,7 @@ private:
         Vector3 gf;
         Symmetric3 hf;
     };
-    std::pair<int, int> best_pair(int x, int row, int reg0, int reg1, const PixelSlopes& slopes, float hue_now, int part);
+    std::pair<int, int> best_pair(int x, int row, int reg0, int reg1, const PixelSlopes& slopes, float own_now, int part);
     Vector3 shown_at(int x, int row, int reg0, int reg1) const;
     Vector3 difference_at(int x, int row, int reg0, int reg1) const;
     bool usable(int x, int reg, int bitmap, int row) const;
@@ -130,8 +142,8 @@ private:
     EntrySums kernel_sums(const FilteredError& kept, const EntryWindow& window, int part) const;
     std::pair<Vector3, Vector3> entry_shows(uint16_t word, int line) const;
     uint16_t best_entry_word(size_t index, const EntrySums& error, const EntrySums& flicker,
-                             const EntrySums& hue) const;
-    EntrySums hue_sums(const uint32_t* pixels, size_t count) const;
+                             const EntrySums& own) const;
+    EntrySums own_sums(const uint32_t* pixels, size_t count) const;
     void set_entry_word(size_t index, uint16_t word, const uint32_t* pixels, size_t count);
 
     // entry moves with two bitmaps (eye_field_entry_moves.cpp)
@@ -162,7 +174,7 @@ private:
     // the same seen from half as far, with the close weight; empty without it
     std::optional<FilteredError> close_error_;
     std::optional<FilteredError> close_flicker_;
-    std::vector<HueRows> hue_weights_;
+    std::vector<OwnRows> own_rows_;
 
     int32_t pass_ = 0;
     int tiles_across_ = 0;

@@ -167,17 +167,20 @@ INSTANTIATE_TEST_SUITE_P(Pictures, Method7AgainstTheBest, testing::ValuesIn(targ
 // - flat parts keep to their hues: the speckle at most the default
 //   method's, or 0.5 %;
 // - with two fields, no more flicker than the default method's, from afar
-//   and up close (`close_flicker_allowance` times it).
+//   and up close (`flicker_allowance` and `close_flicker_allowance` times
+//   it).
 // The allowances above 1 are the trade-offs chosen by looking at the
-// pictures: the flat ST skies are built of near hues up close for a little
-// more S-CIELAB from afar, and the woven texture's threads flicker up close
-// a little more than the default method's blurred ones.
+// pictures: the flat ST skies are built of near hues up close, and the
+// texture keeps each pixel near its own colour, for a little more S-CIELAB
+// from afar; the texture's threads flicker a little more than the default
+// method's blurred ones.
 struct DistanceTarget {
     const char* name;
     const char* picture;
     std::vector<std::string> mode;
     double scielab_before;
     double distant_allowance = 1.10;
+    double flicker_allowance = 1.0;
     double close_flicker_allowance = 1.0;
 };
 
@@ -189,19 +192,19 @@ const DistanceTarget distance_targets[] = {
     {"coffee_st", "coffee.jpg", st_one_field, 2.6714},
     {"darksky_st", "darksky.png", st_one_field, 1.6721, 1.20},
     {"dusk_st", "dusk.png", st_one_field, 1.7311, 1.20},
-    {"weave_st", "weave.png", st_one_field, 3.5236},
+    {"weave_st", "weave.png", st_one_field, 3.5236, 1.20},
     {"astronaut_ste", "astronaut.png", ste_one_field, 1.3677},
     {"chelsea_ste", "chelsea.tga", ste_one_field, 1.2168},
     {"coffee_ste", "coffee.jpg", ste_one_field, 1.6094},
     {"darksky_ste", "darksky.png", ste_one_field, 0.6829},
     {"dusk_ste", "dusk.png", ste_one_field, 0.7315},
-    {"weave_ste", "weave.png", ste_one_field, 3.0767},
+    {"weave_ste", "weave.png", ste_one_field, 3.0767, 1.20},
     {"astronaut_ste_two_fields", "astronaut.png", ste_two_fields, 0.9193},
     {"chelsea_ste_two_fields", "chelsea.tga", ste_two_fields, 0.7523},
     {"coffee_ste_two_fields", "coffee.jpg", ste_two_fields, 0.9289},
     {"darksky_ste_two_fields", "darksky.png", ste_two_fields, 0.4900},
     {"dusk_ste_two_fields", "dusk.png", ste_two_fields, 0.6915},
-    {"weave_ste_two_fields", "weave.png", ste_two_fields, 2.2275, 1.10, 1.3},
+    {"weave_ste_two_fields", "weave.png", ste_two_fields, 2.2275, 1.10, 1.10, 1.40},
 };
 
 void PrintTo(const DistanceTarget& target, std::ostream* out) { *out << target.name; }
@@ -233,7 +236,7 @@ TEST_P(Method7Quality, MeetsTheGoalsFromAfarAndUpClose) {
     }
     EXPECT_LE(method7.at("speckle"), std::max(afar["default.TSL"].at("speckle"), 0.5));
     if (two_fields) {
-        EXPECT_LE(method7.at("flicker"), afar["default.TSL"].at("flicker"));
+        EXPECT_LE(method7.at("flicker"), t.flicker_allowance * afar["default.TSL"].at("flicker"));
         EXPECT_LE(close["method7.TSL"].at("flicker"), t.close_flicker_allowance * close["default.TSL"].at("flicker"));
     }
 }
