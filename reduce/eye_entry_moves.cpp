@@ -82,6 +82,15 @@ EyeSearch::EntryWindow EyeSearch::reach_of(const EntryWindow& box, int radius) c
                        std::min(rows_ - 1, box.y1 + radius)};
 }
 
+namespace {
+
+// to[i] += scale * from[i]: the two never overlap, so the lanes go side by side.
+void add_along(float* __restrict to, const float* __restrict from, float scale, int count) {
+    for (int i = 0; i < count; ++i) to[i] += scale * from[i];
+}
+
+}  // namespace
+
 // A = the sum of the pixels' kernels over the window, a plane per channel.
 // The kernels are separable: the pixels of one row are summed across
 // first, then spread down. The pixels come in raster order.
@@ -101,16 +110,15 @@ void EyeSearch::spread_kernels(const FilteredError& filter, const EntryWindow& w
             across_sum.assign(static_cast<size_t>(w.span()), 0.0f);
             for (size_t i = k; i < end; ++i) {
                 const int x = static_cast<int>(pixels[i] % width_);
-                const float* across = filter.row_kernel(c).weights(x);
-                for (int qx = std::max(w.x0, x - r); qx <= std::min(w.x1, x + r); ++qx) {
-                    across_sum[qx - w.x0] += across[qx - x + r];
-                }
+                const int from = std::max(w.x0, x - r), to = std::min(w.x1, x + r);
+                add_along(across_sum.data() + (from - w.x0), filter.row_kernel(c).weights(x) + (from - x + r), 1.0f,
+                          to - from + 1);
             }
             const float* down = filter.column_kernel(c).weights(row);
             for (int qy = std::max(w.y0, row - r); qy <= std::min(w.y1, row + r); ++qy) {
                 float* out = spread[c].data() + static_cast<size_t>(qy - w.y0) * w.span();
-                const float dy = down[qy - row + r];
-                for (int qx = first_x; qx <= last_x; ++qx) out[qx - w.x0] += dy * across_sum[qx - w.x0];
+                add_along(out + (first_x - w.x0), across_sum.data() + (first_x - w.x0), down[qy - row + r],
+                          last_x - first_x + 1);
             }
         }
         k = end;

@@ -145,23 +145,28 @@ void EyeSearch::work_out_own_terms() {
     if (settings_.hue_weight <= 0.0 && settings_.detail_weight <= 0.0) return;
     const uint8_t* rgb = image_.source_rgb() + chunky_index(0, 0) * 3;
     own_rows_.resize(source_.size());
+    // (a weightless term's rows stay zero: most pixels of a photograph have none)
     for (int row = 0; row < rows_; ++row) {
         for (int x = 0; x < width_; ++x) {
             const Surroundings around = surroundings(rgb, width_, rows_, static_cast<size_t>(xsize_), x, row);
-            const Triple mean_colour = opponent_from_bytes(around.mean[0], around.mean[1], around.mean[2]);
-            const double flatness = std::clamp((6.0 - around.luminance_deviation) / 3.0, 0.0, 1.0);
-            const std::array<Triple, 3> j = lab_jacobian(mean_colour);
-            const uint8_t* p = rgb + (static_cast<size_t>(row) * xsize_ + x) * 3;
-            const Triple own = opponent_from_bytes(p[0], p[1], p[2]);
-            const std::array<Triple, 3> k = lab_jacobian(own);
             OwnRows& rows = own_rows_[pixel(x, row)];
-            rows.a = as_floats(j[1]), rows.b = as_floats(j[2]);
+            const double flatness = std::clamp((6.0 - around.luminance_deviation) / 3.0, 0.0, 1.0);
             rows.flat_weight = static_cast<float>(settings_.hue_weight * flatness);
-            rows.flat_colour = as_floats(mean_colour);
-            rows.detail_l = as_floats(k[0]), rows.detail_a = as_floats(k[1]), rows.detail_b = as_floats(k[2]);
+            if (rows.flat_weight != 0.0f) {
+                const Triple mean_colour = opponent_from_bytes(around.mean[0], around.mean[1], around.mean[2]);
+                const std::array<Triple, 3> j = lab_jacobian(mean_colour);
+                rows.a = as_floats(j[1]), rows.b = as_floats(j[2]);
+                rows.flat_colour = as_floats(mean_colour);
+            }
             const double busyness = std::clamp((around.luminance_deviation - 10.0) / 20.0, 0.0, 1.0);
             rows.detail_weight = static_cast<float>(settings_.detail_weight * busyness);
-            rows.source = as_floats(own);
+            if (rows.detail_weight != 0.0f) {
+                const uint8_t* p = rgb + (static_cast<size_t>(row) * xsize_ + x) * 3;
+                const Triple own = opponent_from_bytes(p[0], p[1], p[2]);
+                const std::array<Triple, 3> k = lab_jacobian(own);
+                rows.detail_l = as_floats(k[0]), rows.detail_a = as_floats(k[1]), rows.detail_b = as_floats(k[2]);
+                rows.source = as_floats(own);
+            }
         }
     }
 }
