@@ -1,13 +1,16 @@
 #include "app/command_line.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "base/arg_iterator.h"
 #include "base/log.h"
 #include "app/input_expansion.h"
+#include "app/output_format_rules.h"
 #include "tables/line_tables.h"
 #include "tables/line_timings.h"
+#include "tables/spectrum_tables.h"
 #include "tables/timing_table_files.h"
 #include "app/option_values.h"
 #include "app/tsl5_options.h"
@@ -17,7 +20,8 @@ namespace tsl {
 
 namespace {
 
-ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string& outfile, Log& log) {
+ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string& outfile, std::set<Tsl5Option>& given,
+                           Log& log) {
     while (args.next()) {
         if (args.error() != ArgError::none) {
             log.say("error - invalid argument: %s\n", args.reported_text().c_str());
@@ -32,6 +36,7 @@ ParseOutcome parse_options(ArgIterator& args, ConversionSettings& s, std::string
             return ParseStop{.status = 0};
         }
         if (!apply_option(s, args.option_id<Tsl5Option>(), args.value(), outfile, log)) return option_error();
+        given.insert(args.option_id<Tsl5Option>());
     }
     return std::nullopt;
 }
@@ -86,11 +91,16 @@ ParseOutcome apply_combination_rules(ConversionSettings& s, Log& log) {
 ParseOutcome parse_arguments(int argc, const char* const* argv, ConversionSettings& s, Log& log) {
     ArgIterator args(argc, argv, tsl5_option_names());
     std::string outfile;
-    if (ParseOutcome stop = parse_options(args, s, outfile, log)) return stop;
+    std::set<Tsl5Option> given;
+    if (ParseOutcome stop = parse_options(args, s, outfile, given, log)) return stop;
     if (!s.tables_dir.empty()) return write_tables(s, log);
-    if (ParseOutcome stop = build_task_list(args.inputs(), outfile, s.tasks, log)) return stop;
+    if (ParseOutcome stop = apply_output_format(s, given, outfile, log)) return stop;
+    const char* extension = container_extension(s.output.container);
+    if (ParseOutcome stop = build_task_list(args.inputs(), outfile, extension, s.tasks, log)) return stop;
     if (ParseOutcome stop = read_pct(s, log)) return stop;
     if (ParseOutcome stop = read_dpt(s, log)) return stop;
+    // A .SPC file cannot hold register 15: it is black on every line.
+    if (s.output.container == PictureContainer::spc) s.layout.dpt_table = spectrum_spc_dpt;
     return apply_combination_rules(s, log);
 }
 

@@ -72,12 +72,12 @@ bool expand_inputs(const std::vector<std::string>& names, std::vector<std::strin
     return true;
 }
 
-std::string default_output_path(const std::string& name) {
+std::string default_output_path(const std::string& name, const char* extension) {
     const size_t dot = name.rfind('.');
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + ".TSL";
+    return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
 }
 
-ParseOutcome build_task_list(const std::vector<std::string>& names, const std::string& outfile,
+ParseOutcome build_task_list(const std::vector<std::string>& names, const std::string& outfile, const char* extension,
                              std::vector<ConversionTask>& tasks, Log& log) {
     std::vector<std::string> expanded;
     if (!expand_inputs(names, expanded)) {
@@ -91,7 +91,7 @@ ParseOutcome build_task_list(const std::vector<std::string>& names, const std::s
         // clang-format on
     }
     tasks.clear();
-    for (const std::string& name : expanded) tasks.push_back({name, default_output_path(name)});
+    for (const std::string& name : expanded) tasks.push_back({name, default_output_path(name, extension)});
     if (!outfile.empty()) tasks.front().output_path = outfile;
     return std::nullopt;
 }

@@ -196,6 +196,15 @@ std::vector<OptionRow> make_rows() {
          .usage = " --write-tables DIR\t> write the timing's PCT and DPT as CSV files there, then stop\n",
          .help = "write the display mode's two tables as CSV files in this folder, and convert nothing"},
 
+        {.id = O::format, .names = {"--format"}, .kind = K::word, .whole_name_only = true,
+         .integer_setting = integer_setting<&S::output, &OutputFormat::container>(),
+         .refusal = "error - invalid format: %s (tsl, spu or spc)\n",
+         .choices = {{"tsl", "our own picture file (.TSL)", 0}, {"spu", "Spectrum 512, uncompressed (.SPU)", 1},
+                     {"spc", "Spectrum 512, compressed (.SPC)", 2}},
+         .usage = " --format\t\t> tsl (default), spu or spc: a Spectrum 512 file (one ST field)\n",
+         .group = "Advanced", .label = "file format",
+         .help = "the kind of file written: ours, or Spectrum 512's, which every ST viewer reads (one field, ST colours)"},
+
         {.id = O::crop, .names = {"--crop"}, .kind = K::geometry, .whole_name_only = true,
          .refusal = "error - invalid crop: %s (WxH+X+Y)\n",
          .usage = " --crop WxH+X+Y\t\t> use this part of the picture (source pixels)\n", .blank_line_before = true,

@@ -19,7 +19,7 @@ enum class Tsl5Option {
     help, verbose, quiet, wait_key, diagnostics, jobs, max_megapixels, fields, fieldmode, method, samples_per_degree, lace_type,
     dither_type, dither_level, error_type, error_level, error_iters, spatialerr_type, nn_depth, nn_breadth, nn_rate,
     pfm_gamma, pfm_influence, pfm_source, pct_source, dpt_source, timing, write_tables, crop, fit, gamma, contrast,
-    brightness, saturation, colour_depth, xsize, ysize, storage, outfile, options_json
+    brightness, saturation, colour_depth, xsize, ysize, storage, format, outfile, options_json
 };
 
 // What kind of value an option takes, and so how it is read and checked.

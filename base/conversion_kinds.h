@@ -81,4 +81,8 @@ enum StorageFormat : int32_t {
     storage_header_only = 4,
 };
 
+// The kind of file a conversion writes: our own picture file, or Spectrum
+// 512's uncompressed (.SPU) or compressed (.SPC) one.
+enum class PictureContainer : int32_t { tsl = 0, spu = 1, spc = 2 };
+
 }  // namespace tsl

@@ -66,6 +66,7 @@ struct Reduction {
 
 struct OutputFormat {
     StorageFormat storage = storage_compressed;
+    PictureContainer container = PictureContainer::tsl;
 };
 
 struct ConversionOptions {

@@ -13,6 +13,7 @@
 #include "image/tslimage.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
+#include "output/spectrum_file.h"
 #include "picture/picture_files.h"
 
 namespace tsl {
@@ -35,7 +36,10 @@ void add_shown_fields(ConversionResult& result, const ConversionOptions& options
     const DisplaySetup setup{layout.pct_table, PictureLayout{layout.npalettes, layout.nskips, layout.xsize, fields},
                              layout.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};
     std::string error;
-    const std::optional<StoredPicture> picture = read_picture(result.file, setup.layout, error);
+    const PictureContainer container = options.output.container;
+    const std::optional<StoredPicture> picture = container == PictureContainer::tsl
+                                                     ? read_picture(result.file, setup.layout, error)
+                                                     : read_spectrum_file(result.file, container, error);
     if (!picture) return;
     for (int field = 0; field < picture->field_count; ++field) {
         result.shown_fields.push_back(render_picture(*picture, setup, field));

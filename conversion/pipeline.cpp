@@ -201,6 +201,9 @@ void Conversion::reduce_field(uint8_t* chunky, uint16_t* palette, int field) {
 }
 
 bool Conversion::write_output(const std::string& path, std::vector<uint8_t>* file_in_memory) {
+    if (settings.output.container != PictureContainer::tsl) {
+        return write_spectrum_picture(screen, settings.output.container, path, file_in_memory, log);
+    }
     return write_picture(screen, settings.output.storage, settings.layout.fieldmode == FieldMode::shared_bitmap, path,
                          file_in_memory, log);
 }

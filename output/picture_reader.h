@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/conversion_kinds.h"
+
 namespace tsl {
 
 // What the file does not record: the palette layout of the PCT the
@@ -28,6 +30,8 @@ struct StoredPicture {
     int32_t height = 0;
     int32_t storage = 0;
     int32_t field_count = 1;
+    // Our own picture file, or a Spectrum 512 file (which has no storage format).
+    PictureContainer container = PictureContainer::tsl;
     uint8_t flags = 0;
     bool bitmap_delta = false;   // the second bitmap was stored as a delta
     bool palette_delta = false;  // the second palette was stored as a delta

@@ -9,6 +9,7 @@
 #include "output/picture_writer.h"
 #include "output/picture_format.h"
 #include "output/run_length.h"
+#include "output/spectrum_file.h"
 
 namespace tsl {
 
@@ -172,7 +173,45 @@ bool write_file(const std::string& path, const uint8_t* data, size_t length, Log
     return true;
 }
 
+// The file read back holds the screen it was made from (every colour but
+// register 15 in a .SPC file, which stores none for it).
+bool spectrum_file_holds(const std::vector<uint8_t>& file, PictureContainer kind, const TSLImage& image) {
+    std::string error;
+    const std::optional<StoredPicture> read = read_spectrum_file(file, kind, error);
+    if (!read) return false;
+    const size_t line_words = read->bitmaps[0].size() / static_cast<size_t>(image.ysize);
+    if (!std::equal(read->bitmaps[0].begin() + static_cast<std::ptrdiff_t>(line_words), read->bitmaps[0].end(),
+                    image.framebuffer[0].get() + line_words)) {
+        return false;
+    }
+    const size_t line_colours = read->palettes[0].size() / static_cast<size_t>(image.ysize);
+    for (size_t i = line_colours; i < read->palettes[0].size(); ++i) {
+        const bool stored = kind != PictureContainer::spc || i % palette_size != palette_size - 1;
+        if (stored && read->palettes[0][i] != image.palettebuffer[0][i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool write_spectrum_picture(const TSLImage& image, PictureContainer kind, const std::string& path,
+                            std::vector<uint8_t>* file_in_memory, Log& log) {
+    if (log.verbose()) log.say("formatting data for output [%s]\n", path.c_str());
+    std::vector<uint8_t> file;
+    const bool fits = image.xsize == 320 && image.ysize == 200 && image.field_count == 1 && !image.framebuffer[1] &&
+                      image.palettebuffer_words == 200 * 48;
+    if (fits) file = spectrum_file_bytes(kind, image.framebuffer[0].get(), image.palettebuffer[0].get());
+    if (!log.quiet()) log.say("creating output file [%s]\n", path.c_str());
+    if (!fits || !spectrum_file_holds(file, kind, image)) {
+        log.line("error formatting output file!");
+        return false;
+    }
+    if (file_in_memory != nullptr) {
+        *file_in_memory = std::move(file);
+        return true;
+    }
+    return write_file(path, file.data(), file.size(), log);
+}
 
 bool write_picture(TSLImage& image, int32_t storage, bool shared_bitmap, const std::string& path,
                    std::vector<uint8_t>* file_in_memory, Log& log) {

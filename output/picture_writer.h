@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/conversion_kinds.h"
+
 namespace tsl {
 
 class Log;
@@ -18,5 +20,10 @@ class TSLImage;
 // not be formatted or written.
 bool write_picture(TSLImage& image, int32_t storage, bool shared_bitmap, const std::string& path,
                    std::vector<uint8_t>* file_in_memory, Log& log);
+
+// Writes a one-field 320 x 200 screen of ST colours as a Spectrum 512 file
+// (`kind` spu or spc), read back and checked before it is written, as above.
+bool write_spectrum_picture(const TSLImage& image, PictureContainer kind, const std::string& path,
+                            std::vector<uint8_t>* file_in_memory, Log& log);
 
 }  // namespace tsl

@@ -23,6 +23,7 @@
 #include "image/tslimage.h"
 #include "output/picture_display.h"
 #include "output/picture_reader.h"
+#include "output/spectrum_file.h"
 #include "output/timing_recognition.h"
 #include "picture/decoded_picture.h"
 #include "source/image_io.h"
@@ -63,7 +64,7 @@ const std::vector<ProgramOption>& viewer_options() {
 void print_usage() {
     std::puts("tslview - show what a picture file puts on the Atari ST/STE screen");
     std::puts("usage:");
-    std::puts(" tslview [opts] [-o <outfile.png>] file.TSL...");
+    std::puts(" tslview [opts] [-o <outfile.png>] file.TSL... (or Spectrum 512 .SPU, .SPC files)");
     std::puts("");
     write_option_usage(viewer_options(), stdout);
 }
@@ -76,6 +77,7 @@ struct ViewerOptions {
     std::string outfile;
     std::string pct_source;
     ShownLevels levels = ShownLevels::ste;
+    bool levels_given = false;
     int32_t headerless_fields = 0;
     int32_t width = 320;
     bool width_given = false;
@@ -127,6 +129,7 @@ int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& optio
                 const int depth = colour_depth_from_text(ascii_lower(args.value()));
                 if (depth != 3 && depth != 4) return usage_error("colour depth must be st/3 or ste/4: " + args.value());
                 options.levels = depth == 3 ? ShownLevels::st : ShownLevels::ste;
+                options.levels_given = true;
                 break;
             }
             default: break;
@@ -166,8 +169,14 @@ const char* storage_name(int32_t storage) {
 
 void print_info(const std::string& path, const StoredPicture& picture, const DisplaySetup& setup,
                 const LineTiming* timing) {
-    std::printf("%s: %d x %d, %d field%s, storage format %d (%s)\n", path.c_str(), picture.width, picture.height,
-                picture.field_count, picture.field_count == 2 ? "s" : "", picture.storage, storage_name(picture.storage));
+    if (picture.container == PictureContainer::tsl) {
+        std::printf("%s: %d x %d, %d field%s, storage format %d (%s)\n", path.c_str(), picture.width, picture.height,
+                    picture.field_count, picture.field_count == 2 ? "s" : "", picture.storage,
+                    storage_name(picture.storage));
+    } else {
+        std::printf("%s: %d x %d, 1 field, Spectrum 512 (%s)\n", path.c_str(), picture.width, picture.height,
+                    picture.container == PictureContainer::spc ? ".SPC, compressed" : ".SPU, uncompressed");
+    }
     if (picture.field_count == 2) {
         std::printf("  second field: bitmap %s, palette %s\n", picture.bitmap_delta ? "as delta" : "in full",
                     picture.palette_delta ? "as delta" : "in full");
@@ -284,7 +293,15 @@ bool view_file(const std::string& path, const ViewerOptions& options, const Disp
         if (timing != nullptr) setup = {timing->pct, timing_layout(*timing, options.headerless_fields), setup.levels};
     }
     std::string error;
-    const std::optional<StoredPicture> picture = read_picture(bytes, setup.layout, error);
+    const PictureContainer container = container_of_file_name(path);
+    if (container != PictureContainer::tsl) {
+        // a Spectrum 512 file: its own timing, and ST colours unless asked otherwise
+        timing = find_line_timing("spectrum");
+        setup = {timing->pct, timing_layout(*timing), options.levels_given ? options.levels : ShownLevels::st};
+    }
+    const std::optional<StoredPicture> picture = container == PictureContainer::tsl
+                                                     ? read_picture(bytes, setup.layout, error)
+                                                     : read_spectrum_file(bytes, container, error);
     if (!picture) {
         std::fprintf(stderr, "tslview: %s: %s\n", path.c_str(), error.c_str());
         return false;

@@ -308,8 +308,9 @@ TEST(CommandLine, HelpPrintsUsageBeforeLaterBadValuesAndWaitsForKey) {
     EXPECT_NE(p.out.find("\n --timing NAME\t\t> a display mode of our display program: st48"), std::string::npos);
     EXPECT_NE(p.out.find("\n --write-tables DIR\t> write the timing's PCT and DPT as CSV files there, then stop\n"),
               std::string::npos);
-    // with the -j, --max-megapixels and --spd lines, the framing and tone block and the timing lines
-    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 51);
+    EXPECT_NE(p.out.find("\n --format\t\t> tsl (default), spu or spc"), std::string::npos);
+    // with the -j, --max-megapixels and --spd lines, the framing and tone block, the timing and format lines
+    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 52);
 }
 
 struct FatalCase {

@@ -32,7 +32,7 @@ TEST_F(InputExpansion, PatternsSortPerPatternAndLiteralsStayWhereTheyStood) {
     touch("b.PNG");
     std::vector<ConversionTask> tasks;
     test::ConsoleCapture console;
-    ASSERT_FALSE(build_task_list({"b.PNG", "*.jpg", "_test0"}, "", tasks, log_));
+    ASSERT_FALSE(build_task_list({"b.PNG", "*.jpg", "_test0"}, "", ".TSL", tasks, log_));
     ASSERT_EQ(tasks.size(), 4u);
     EXPECT_EQ(tasks[0].source_path, "b.PNG");
     EXPECT_EQ(tasks[0].output_path, "b.TSL");

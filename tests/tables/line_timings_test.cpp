@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/parse_stop.h"
 #include "tables/line_tables.h"
+#include "tables/spectrum_tables.h"
 #include "tables/line_timings.h"
 #include "tables/timing_table_files.h"
 
@@ -25,7 +26,7 @@ TEST(LineTimings, TheDefaultIsTheBuiltInLineFirstAndUnknownNamesAreNone) {
     EXPECT_EQ(first.dpt, builtin_dpt);
     EXPECT_EQ(find_line_timing("st48"), &first);
     for (const char* name : {"", "ST48", "st4", "st48 ", "Overscan"}) EXPECT_EQ(find_line_timing(name), nullptr) << name;
-    EXPECT_EQ(line_timing_names(), "st48, overscan");
+    EXPECT_EQ(line_timing_names(), "st48, overscan, spectrum");
 }
 
 TEST(LineTimings, OverscanChangesEachRegisterOnceAPaletteAndMasksOnlyThere) {
@@ -50,6 +51,31 @@ TEST(LineTimings, OverscanChangesEachRegisterOnceAPaletteAndMasksOnlyThere) {
         EXPECT_EQ(changes, expected) << "register " << r;
         EXPECT_EQ(overscan->pct[r], r < 1 ? 0 : -1) << "register " << r;
         EXPECT_EQ(overscan->pct[(overscan->width - 1) * colour_registers + r], 2);
+    }
+}
+
+// Register c shows palette 0 left of x1, palette 1 from x1 to x1 + 159 and
+// palette 2 from x1 + 160, with x1 = 10c + 1 for even c and 10c - 5 for odd
+// c; nothing shows the line above, and no column is masked but register 15
+// in every column of a compressed file.
+TEST(LineTimings, SpectrumChangesEachRegisterAtItsTwoColumns) {
+    const LineTiming* spectrum = find_line_timing("spectrum");
+    ASSERT_NE(spectrum, nullptr);
+    EXPECT_EQ(spectrum->width, 320);
+    EXPECT_EQ(spectrum->height, 200);
+    EXPECT_EQ(spectrum->npalettes, 3);
+    EXPECT_EQ(spectrum->nskips, 3);  // line 0 holds no palettes
+    const int first_columns[colour_registers] = {1,  5,  21, 25, 41, 45, 61, 65,
+                                                 81, 85, 101, 105, 121, 125, 141, 145};
+    for (int r = 0; r < colour_registers; ++r) {
+        for (int x = 0; x < spectrum->width; ++x) {
+            const int expected = x < first_columns[r] ? 0 : x < first_columns[r] + 160 ? 1 : 2;
+            EXPECT_EQ(spectrum->pct[x * colour_registers + r], expected) << "register " << r << " column " << x;
+        }
+    }
+    for (int x = 0; x < spectrum->width; ++x) {
+        EXPECT_EQ(spectrum->dpt[x], 0) << x;
+        EXPECT_EQ(spectrum_spc_dpt[x], 0x8000) << x;
     }
 }
 
