@@ -8,6 +8,7 @@
 #include "base/console.h"
 #include "base/log.h"
 #include "app/parallel_tasks.h"
+#include "app/task_checks.h"
 #include "base/settings.h"
 #include "base/text_numbers.h"
 #include "app/usage.h"
@@ -82,6 +83,18 @@ int run(int argc, const char* const* argv) {
     }
     bool all_converted = true;
     ConsoleLog log(Verbosity{s.quiet, s.verbose});  // one for the run: some warnings are said once in it
+    // Tasks that would write over what they must not are refused before any is converted.
+    const std::vector<std::string> refusals = task_refusals(s);
+    std::vector<ConversionTask> allowed;
+    for (size_t i = 0; i < s.tasks.size(); ++i) {
+        if (refusals[i].empty()) {
+            allowed.push_back(s.tasks[i]);
+        } else {
+            log.line(refusals[i].c_str());
+            all_converted = false;
+        }
+    }
+    s.tasks = std::move(allowed);
     const int jobs = effective_jobs(s);
     if (jobs > 1 && s.tasks.size() > 1) {
         all_converted = convert_tasks_side_by_side(s, jobs);
@@ -93,7 +106,7 @@ int run(int argc, const char* const* argv) {
     if (!all_converted) {
         std::puts("error - press any key...");
         wait_for_key();
-        return 0;
+        return 1;  // a script or a build sees that something was not converted
     }
     if (!s.quiet) std::puts("complete!");
     if (s.wait_key) wait_for_key();

@@ -20,6 +20,10 @@ namespace tsl {
 
 namespace {
 
+// Far more than any picture the display program shows takes (a raw two-field
+// overscan picture is some 170 kB).
+constexpr uint64_t largest_shown_file = uint64_t{1} << 20;
+
 constexpr int most_seconds = 3600;
 
 enum class OptionId { help, quiet, outfile, disk_sides, disk_sectors, slide_seconds };
@@ -155,7 +159,10 @@ int run_disk_tool(int argc, const char* const* argv) {
     std::vector<DiskPicture> pictures;
     for (const std::string& input : settings.inputs) {
         DiskPicture picture{input, {}};
-        if (!read_whole_file(input, picture.bytes)) return refuse(input + ": cannot read the file");
+        std::string reason;
+        if (!read_whole_file(input, picture.bytes, reason, largest_shown_file)) {
+            return refuse(input + ": cannot read the file: " + reason);
+        }
         if (const auto refusal = disk_picture_refusal(picture)) return refuse(*refusal);
         pictures.push_back(std::move(picture));
     }

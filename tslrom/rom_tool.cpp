@@ -18,6 +18,10 @@ namespace tsl {
 
 namespace {
 
+// Far more than any picture the display program shows takes (a raw two-field
+// overscan picture is some 170 kB).
+constexpr uint64_t largest_shown_file = uint64_t{1} << 20;
+
 enum class OptionId { help, quiet, outfile, timing_trim, calibration };
 
 const std::vector<ProgramOption>& rom_tool_options() {
@@ -115,7 +119,8 @@ int run_rom_tool(int argc, const char* const* argv) {
     }
 
     std::vector<uint8_t> file;
-    if (!read_whole_file(input, file)) return refuse(input, "cannot read the file");
+    std::string unread;
+    if (!read_whole_file(input, file, unread, largest_shown_file)) return refuse(input, "cannot read the file: " + unread);
     if (const auto reason = rom_refusal(file)) return refuse(input, *reason);
     std::string error;
     const auto image = make_rom_image(file, trim, error);

@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,7 @@
 #include "source/rgb_rows.h"
 #include "source/source_intake.h"
 #include "tables/line_tables.h"
+#include "tslview/own_pictures.h"
 
 namespace tsl {
 
@@ -113,14 +115,14 @@ int parse_viewer_options(int argc, const char* const* argv, ViewerOptions& optio
                 break;
             }
             case OptionId::xsize: {
-                const int64_t width = read_leading_integer(args.value());
+                const int64_t width = read_whole_integer(args.value()).value_or(0);
                 if (width < 2 || width > max_picture_side) return usage_error("invalid width: " + args.value());
                 options.width = static_cast<int32_t>(width);
                 options.width_given = true;
                 break;
             }
             case OptionId::fields: {
-                const int64_t fields = read_leading_integer(args.value());
+                const int64_t fields = read_whole_integer(args.value()).value_or(0);
                 if (fields != 1 && fields != 2) return usage_error("field count must be 1 or 2: " + args.value());
                 options.headerless_fields = static_cast<int32_t>(fields);
                 break;
@@ -155,6 +157,7 @@ bool save_rgb_png(const std::vector<uint8_t>& rgb, int width, int height, const 
         reason = "out of memory";
         return false;
     }
+    mark_as_ours(bitmap.get());
     return image_io().save_png(bitmap.get(), path, reason);
 }
 
@@ -280,8 +283,9 @@ bool view_file(const std::string& path, const ViewerOptions& options, const Disp
         return print_picture_comparison(path, options.compare_source, options.samples_per_degree);
     }
     std::vector<uint8_t> bytes;
-    if (!read_whole_file(path, bytes)) {
-        std::fprintf(stderr, "tslview: %s: cannot read the file\n", path.c_str());
+    std::string reason;
+    if (!read_whole_file(path, bytes, reason)) {
+        std::fprintf(stderr, "tslview: %s: cannot read the file: %s\n", path.c_str(), reason.c_str());
         return false;
     }
     // Without a PCT of the user's, the file's own display mode says how to
@@ -328,6 +332,13 @@ bool view_file(const std::string& path, const ViewerOptions& options, const Disp
             std::fprintf(stderr, "%s\n", output_is_input_message(name).c_str());
             return false;
         }
+        // A name the viewer chose itself never replaces a picture it did not write (photo.png beside photo.TSL).
+        const bool chosen_here = options.outfile.empty() || name != output;
+        if (chosen_here && std::filesystem::exists(name) && !is_our_picture(name)) {
+            std::fprintf(stderr, "tslview: %s: %s exists and tslview did not write it; give another name with -o\n",
+                         path.c_str(), name.c_str());
+            return false;
+        }
     }
     for (const auto& [name, field] : images) {
         std::string reason;
@@ -351,7 +362,10 @@ int run_viewer(int argc, const char* const* argv) {
     s.pct_source = options.pct_source;
     s.layout.xsize = options.width;
     ConsoleLog table_log;
-    if (read_pct(s, table_log)) return 1;  // the reader has said what is wrong
+    if (const ParseOutcome stop = read_pct(s, table_log)) {
+        std::fputs(stop->message.c_str(), stderr);  // what the reader found wrong, when it is a fatal input error
+        return 1;
+    }
     if (s.layout.pct_table == nullptr) return usage_error("no PCT for this width");
     const DisplaySetup setup{
         s.layout.pct_table,

@@ -48,7 +48,7 @@ TEST_P(BadSourceInBatch, IsAnsweredAndTheBatchGoesOn) {
     test::TempDir folder;
     GetParam().make(folder.path());
     const auto run = test::run_tsl5({"-q", GetParam().name, "_test0"}, folder.path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, GetParam().converted ? 0 : 1);
     const std::string ending = GetParam().converted ? "selected built-in test source (0)...\n"
                                                     : "selected built-in test source (0)...\nerror - press any key...\n";
     EXPECT_EQ(run.out, GetParam().expected_output + ending);
@@ -134,7 +134,8 @@ TEST_P(SizeGuard, RefusesOnlyPicturesAboveTheLimit) {
     std::vector<std::string> args = {"-q", "-o", "big.TSL"};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     const auto run = test::run_tsl5(args, folder.path());
-    EXPECT_EQ(run.status, 0);
+    const bool refused = std::string(GetParam().expected_output).find("error") != std::string::npos;
+    EXPECT_EQ(run.status, refused ? 1 : 0);
     EXPECT_EQ(run.out, GetParam().expected_output);
     EXPECT_EQ(std::filesystem::exists(folder / "big.TSL"), GetParam().converted);
 }

@@ -32,7 +32,7 @@ TEST_F(Cli, QuietSuccessfulTestCardPrintsOnlyTheCardLine) {
 TEST_F(Cli, BatchGoesOnAfterAFailedTaskAndEndsWithKeyPrompt) {
     copy_sample("coffee.jpg");
     const auto run = run_tsl5({"-q", "coffee.jpg", "missing.jpg", "_TEST1"}, folder_.path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);  // not the 0 a script could take for success
     EXPECT_EQ(run.out,
               "\n*** JPEG Format\nFreeImage_Load: failed to open file missing.jpg ***\n"
               "error reading source image!\n"
@@ -45,14 +45,14 @@ TEST_F(Cli, BatchGoesOnAfterAFailedTaskAndEndsWithKeyPrompt) {
 
 TEST_F(Cli, NamesOfNoKnownKindFailTheirTask) {
     std::filesystem::create_directory(file("dir"));
-    const auto run = run_tsl5({"-q", "dir/_test2", "_test2.xyz", "_test2.bmp"}, folder_.path());
-    EXPECT_EQ(run.status, 0);
+    const auto run = run_tsl5({"-q", "dir/_test2", "_test2.xyz", "_test3.bmp"}, folder_.path());
+    EXPECT_EQ(run.status, 1);
     // A missing .bmp is read the BMP way (an extension the image library
     // reads) and fails as a missing file of that format.
     EXPECT_EQ(run.out,
               "error - unknown source image file extension!\n"
               "error - unknown source image file extension!\n"
-              "\n*** BMP Format\nFreeImage_Load: failed to open file _test2.bmp ***\n"
+              "\n*** BMP Format\nFreeImage_Load: failed to open file _test3.bmp ***\n"
               "error reading source image!\n"
               "error - press any key...\n");
 }
@@ -129,7 +129,7 @@ TEST_F(Cli, HelpAndOptionErrorsExitWithOne) {
 
 TEST_F(Cli, UnwritableOutputIsReportedAndTheBatchGoesOn) {
     const auto run = run_tsl5({"-q", "_test0", "-o", "no-such-folder/out.TSL"}, folder_.path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               "selected built-in test source (0)...\n"
               "error creating output file! [no-such-folder/out.TSL]\n"

@@ -43,7 +43,7 @@ TEST(EdgeSizes, NarrowScreenCannotBeCompressedAndSaysSo) {
     test::TempDir folder;
     write_text(folder / "t.pct", pct_rows(8));
     const auto run = test::run_tsl5({"-q", "-x", "8", "-pct", "t.pct", "_test0"}, folder.path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("error formatting output file!\n> error generating file format!\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder / "_test0.TSL"));
 }

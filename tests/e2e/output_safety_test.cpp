@@ -71,12 +71,12 @@ TEST_P(OutputIsInput, IsRefusedAndTheInputKept) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, OutputIsInput,
     testing::Values(
-        // tsl5 fails the task and goes on with the batch
-        OverwriteCase{Program::tsl5, {"-q", "-o", "photo.jpg", "photo.jpg"}, "photo.jpg", 0,
+        // tsl5 fails the task, goes on with the batch and ends with status 1
+        OverwriteCase{Program::tsl5, {"-q", "-o", "photo.jpg", "photo.jpg"}, "photo.jpg", 1,
                       "error - the output file is the input file: photo.jpg\nerror - press any key...\n"},
-        OverwriteCase{Program::tsl5, {"-q", "-o", "link.jpg", "photo.jpg"}, "photo.jpg", 0,
+        OverwriteCase{Program::tsl5, {"-q", "-o", "link.jpg", "photo.jpg"}, "photo.jpg", 1,
                       "error - the output file is the input file: link.jpg\nerror - press any key...\n"},
-        OverwriteCase{Program::tsl5, {"-q", "-o", "sub/../photo.jpg", "./photo.jpg"}, "photo.jpg", 0,
+        OverwriteCase{Program::tsl5, {"-q", "-o", "sub/../photo.jpg", "./photo.jpg"}, "photo.jpg", 1,
                       "error - the output file is the input file: sub/../photo.jpg\nerror - press any key...\n"},
         OverwriteCase{Program::tslrom, {"-q", "pic.TSL", "-o", "pic.TSL"}, "pic.TSL", 1,
                       "error - the output file is the input file: pic.TSL\n"},
@@ -98,7 +98,7 @@ TEST(OutputIsInput, TheBatchGoesOnAfterTheRefusedTask) {
     std::filesystem::copy_file(test::data_file("coffee.jpg"), folder / "photo.TSL");
     const auto before = test::read_bytes(folder / "photo.TSL");
     const auto run = test::run_tsl5({"-q", "photo.TSL", "_test0"}, folder.path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               "error - the output file is the input file: photo.TSL\nselected built-in test source (0)...\n"
               "error - press any key...\n");
@@ -123,7 +123,7 @@ std::string with_reason(std::string text, const std::string& reason) {
 }
 
 const std::vector<ShortWriteCase> short_write_cases = {
-    {Program::tsl5, {"-q", "_test1", "-o", "old.TSL"}, "old.TSL", 0,
+    {Program::tsl5, {"-q", "_test1", "-o", "old.TSL"}, "old.TSL", 1,
      "selected built-in test source (1)...\nerror writing output file! check disk space... [old.TSL]\n"
      "reason: REASON\n> error generating file format!\nerror - press any key...\n"},
     {Program::tslview, {"-q", "pic.TSL", "-o", "old.png"}, "old.png", 1,

@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TsldiskRefuses,
     testing::Values(
         DiskRefusal{{"photo.png"}, 1, "photo.png: TSLSHOW cannot show it: "},
-        DiskRefusal{{"missing.TSL"}, 1, "missing.TSL: cannot read the file"},
+        DiskRefusal{{"missing.TSL"}, 1, "missing.TSL: cannot read the file: No such file or directory"},
+        DiskRefusal{{"/dev/zero"}, 1, "/dev/zero: cannot read the file: it is a device, not a file"},
         // four pictures of about 100 KB on a single-sided disk of 349 KB for files
         DiskRefusal{{"--sides", "1", "my card.TSL", "old/My_Card.tsl", "my card.TSL", "old/My_Card.tsl"}, 1,
                     "the files need "},

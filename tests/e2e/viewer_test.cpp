@@ -172,7 +172,7 @@ TEST(Viewer, MissingFileIsReported) {
     test::TempDir folder;
     const auto shown = run_tslview({"nothing.TSL"}, folder.path());
     EXPECT_EQ(shown.status, 1);
-    EXPECT_EQ(shown.err, "tslview: nothing.TSL: cannot read the file\n");
+    EXPECT_EQ(shown.err, "tslview: nothing.TSL: cannot read the file: No such file or directory\n");
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ struct Refusal {
 
 const Refusal refusals[] = {
     {"missing_file", [](const TempDir&) {}, "cannot read the file"},
+    {"folder", [](const TempDir& dir) { std::filesystem::create_directory(dir / "picture.TSL"); },
+     "cannot read the file: it is a folder, not a file"},
     {"text_file", [](const TempDir& dir) { dir.write("picture.TSL", "hello, world\n"); }, "not a picture file"},
     {"other_width", [](const TempDir& dir) { convert(dir, {"-x", "336"}); }, "the picture is 336 x 200"},
     {"other_height", [](const TempDir& dir) { convert(dir, {"-y", "100"}); }, "the picture is 320 x 100"},

@@ -246,7 +246,7 @@ TEST_P(UnreadablePicture, FailsWithItsMessageAndWritesNothing) {
     TempDir dir;
     dir.write(GetParam().file, GetParam().content);
     const RunResult run = run_tsl5({"-q", GetParam().file, "-o", "out.TSL"}, dir.path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(GetParam().message), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.TSL"));
 }
