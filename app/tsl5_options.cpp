@@ -202,8 +202,9 @@ std::vector<OptionRow> make_rows() {
          .choices = {{"tsl", "our own picture file (.TSL)", 0}, {"spu", "Spectrum 512, uncompressed (.SPU)", 1},
                      {"spc", "Spectrum 512, compressed (.SPC)", 2}},
          .usage = " --format\t\t> tsl (default), spu or spc: a Spectrum 512 file (one ST field)\n",
-         .group = "Advanced", .label = "file format",
-         .help = "the kind of file written: ours, or Spectrum 512's, which every ST viewer reads (one field, ST colours)"},
+         .group = "Machine and fields", .label = "file format",
+         .help = "the kind of file written: ours, or Spectrum 512's, which every ST viewer reads (one field, ST colours)",
+         .studio = true},
 
         {.id = O::crop, .names = {"--crop"}, .kind = K::geometry, .whole_name_only = true,
          .refusal = "error - invalid crop: %s (WxH+X+Y)\n",

@@ -9,6 +9,7 @@
 #include "diag/perceptual_measures.h"
 #include "diag/picture_measures.h"
 #include "diag/speckle_measure.h"
+#include "output/spectrum_file.h"
 
 namespace tsl::studio {
 
@@ -141,10 +142,17 @@ DisplaySetup display_setup_of(const ConversionSettings& settings) {
                         settings.layout.colour_depth == 3 ? ShownLevels::st : ShownLevels::ste};
 }
 
+std::optional<StoredPicture> read_converted_file(const ConversionSettings& settings, const std::vector<uint8_t>& file,
+                                                 const DisplaySetup& setup, std::string& error) {
+    const PictureContainer container = settings.output.container;
+    if (container == PictureContainer::tsl) return read_picture(file, setup.layout, error);
+    return read_spectrum_file(file, container, error);
+}
+
 std::optional<ShownConversion> shown_conversion(const ConversionSettings& settings, const ConversionResult& converted,
                                                 std::string& error) {
     const DisplaySetup setup = display_setup_of(settings);
-    std::optional<StoredPicture> picture = read_picture(converted.file, setup.layout, error);
+    std::optional<StoredPicture> picture = read_converted_file(settings, converted.file, setup, error);
     if (!picture) return std::nullopt;
     ShownConversion shown{std::move(*picture), setup, nullptr, {}};
     const StoredPicture& stored = shown.picture;

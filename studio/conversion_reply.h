@@ -46,6 +46,11 @@ struct ShownConversion {
 // How the machine shows a file converted with these settings.
 DisplaySetup display_setup_of(const ConversionSettings& settings);
 
+// A file converted with these settings read back: our own picture file, or
+// a Spectrum 512 file when the settings wrote one.
+std::optional<StoredPicture> read_converted_file(const ConversionSettings& settings, const std::vector<uint8_t>& file,
+                                                 const DisplaySetup& setup, std::string& error);
+
 // The conversion's file read back as the machine shows it, with the settings
 // it was made with; nothing, with `error` set, when it does not read back.
 std::optional<ShownConversion> shown_conversion(const ConversionSettings& settings, const ConversionResult& converted,

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/command_line.h"
+#include "app/output_format_rules.h"
 #include "base/file_replace.h"
 #include "base/log.h"
 #include "base/settings.h"
@@ -169,7 +170,8 @@ Reply Studio::convert(const ConversionRequest& request) {
     note_request(request.page, request.sequence);
     take_worker();
     const auto started = std::chrono::steady_clock::now();
-    const std::string output_name = short_file_name(picture_name);
+    const char* extension = container_extension(settings.output.container);
+    const std::string output_name = short_file_name(picture_name, extension);
     ConversionResult converted{ConversionError::stopped, "superseded by a newer request", {}, {}, {}};
     // The studio's own limit, also for the formats whose header it could not read.
     settings.max_megapixels = static_cast<int32_t>(max_picture_pixels / 1000000);
@@ -212,7 +214,7 @@ Reply Studio::convert(const ConversionRequest& request) {
     }
     nlohmann::json body = shown->body;
     body.update({{"command", command_line(*arguments, picture_name,
-                                          output_name == default_file_name(picture_name) ? "" : output_name)},
+                                          output_name == default_file_name(picture_name, extension) ? "" : output_name)},
                  {"file_name", output_name},
                  {"figures", figures},
                  {"warning", library_warnings(log.messages)},

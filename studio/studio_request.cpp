@@ -134,7 +134,7 @@ std::string shell_quoted(const std::string& name) {
     return quoted + "'";
 }
 
-std::string short_file_name(const std::string& picture_name) {
+std::string short_file_name(const std::string& picture_name, const char* extension) {
     std::string stem;
     for (const char c : stem_of(last_part(picture_name))) {
         if (stem.size() == 8) break;
@@ -142,11 +142,11 @@ std::string short_file_name(const std::string& picture_name) {
                           c == '-';
         stem += kept ? c : '_';
     }
-    return (stem.empty() ? std::string("PICTURE") : stem) + ".TSL";
+    return (stem.empty() ? std::string("PICTURE") : stem) + extension;
 }
 
-std::string default_file_name(const std::string& picture_name) {
-    return stem_of(last_part(picture_name)) + ".TSL";
+std::string default_file_name(const std::string& picture_name, const char* extension) {
+    return stem_of(last_part(picture_name)) + extension;
 }
 
 }  // namespace tsl::studio

@@ -38,11 +38,12 @@ std::string shell_quoted(const std::string& name);
 
 // The picture file's name for a picture of this name, fit for a TOS disk
 // (8.3, which takes either case): its stem's letters, digits, '_' and '-'
-// kept and the rest '_', at most 8 of them, then ".TSL".
-std::string short_file_name(const std::string& picture_name);
+// kept and the rest '_', at most 8 of them, then `extension` (".TSL", or
+// a Spectrum 512 file's).
+std::string short_file_name(const std::string& picture_name, const char* extension = ".TSL");
 
 // The name tsl5 gives the picture file of this picture by itself: the name's
-// last part with ".TSL" for its extension.
-std::string default_file_name(const std::string& picture_name);
+// last part with `extension` for its extension.
+std::string default_file_name(const std::string& picture_name, const char* extension = ".TSL");
 
 }  // namespace tsl::studio

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/output_format_rules.h"
 #include "base/log.h"
 #include "base/settings.h"
 #include "conversion/conversion_task.h"
@@ -94,7 +95,8 @@ EMSCRIPTEN_KEEPALIVE int tsl5_studio_convert(const char* request_text, const uin
     settings.max_megapixels = 64;  // as the studio's server takes at most
 
     const auto started = std::chrono::steady_clock::now();
-    const std::string output_name = tsl::studio::short_file_name(picture_name);
+    const char* extension = tsl::container_extension(settings.output.container);
+    const std::string output_name = tsl::studio::short_file_name(picture_name, extension);
     const auto decoded = tsl::decoded_source_of(
         card.empty() ? tsl::web::pixels_in_place(pixels, width, height, channels)
                      : tsl::decoded_rgb(tsl::make_test_card(card.back() - '0', settings.layout.colour_depth,
@@ -111,7 +113,7 @@ EMSCRIPTEN_KEEPALIVE int tsl5_studio_convert(const char* request_text, const uin
     for (const tsl::studio::ShownView& view : shown->views) parts.push_back({view.name, "image/x-rgb", view.rgb});
     nlohmann::json body = shown->body;
     body.update({{"command", tsl::studio::command_line(*arguments, picture_name,
-                                                       output_name == tsl::studio::default_file_name(picture_name)
+                                                       output_name == tsl::studio::default_file_name(picture_name, extension)
                                                            ? ""
                                                            : output_name)},
                  {"file_name", output_name},
@@ -139,7 +141,7 @@ EMSCRIPTEN_KEEPALIVE int tsl5_studio_measure(const char* settings_text, const ui
     }
     const tsl::DisplaySetup setup = tsl::studio::display_setup_of(settings);
     const std::optional<tsl::StoredPicture> picture =
-        tsl::read_picture(std::vector<uint8_t>(file, file + file_size), setup.layout, error);
+        tsl::studio::read_converted_file(settings, std::vector<uint8_t>(file, file + file_size), setup, error);
     if (!picture) return refusal(422, "the file does not read back: " + error);
     if (static_cast<size_t>(source_size) != static_cast<size_t>(picture->width) * picture->height * 3) {
         return refusal(400, "the source is not the file's size");

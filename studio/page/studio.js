@@ -499,12 +499,28 @@ function formatFigure(value, digits) {
   return Number(value).toFixed(digits);
 }
 
+function isSpectrumFile(name) {
+  return /\.(SPU|SPC)$/.test(name);
+}
+
+// A picture file's name with another extension.
+function renamed(name, extension) {
+  return name.replace(/\.(TSL|SPU|SPC)$/, extension);
+}
+
 function showResult() {
   const result = page.result;
   $('split-at').max = String(result.width);
   $('command').textContent = result.command;
   $('command-note').textContent = page.picture ? decoderNote(page.picture.name) : '';
   for (const id of ['download-tsl', 'download-png', 'download-rom', 'add-to-tray']) $(id).disabled = false;
+  // The display program shows our own files: a Spectrum 512 file goes to the ST's own viewers.
+  const spectrum = isSpectrumFile(result.file_name);
+  for (const id of ['download-rom', 'add-to-tray']) {
+    $(id).disabled = spectrum;
+    $(id).title = spectrum ? 'TSLSHOW shows .TSL files: choose the file format tsl for a ROM or a disk' : '';
+  }
+  $('download-tsl').textContent = result.file_name.slice(result.file_name.lastIndexOf('.')) + ' file';
   if (page.fitting) fitZoom();
   else drawViews();
   showFigures();
@@ -668,7 +684,7 @@ async function downloadRom() {
     showMessage((await response.json()).error);
     return;
   }
-  download(await response.blob(), page.result.file_name.replace(/\.TSL$/, '.img'));
+  download(await response.blob(), renamed(page.result.file_name, '.img'));
 }
 
 // Shortcuts, for keys typed outside the settings' own fields.
@@ -789,7 +805,7 @@ function takeResultEvents() {
   $('copy').addEventListener('click', () => navigator.clipboard?.writeText($('command').textContent));
   $('download-tsl').addEventListener('click', () => download(page.result.parts.file, page.result.file_name));
   $('download-png').addEventListener('click', async () =>
-    download(await downloadablePng(page.result.parts.eye), page.result.file_name.replace(/\.TSL$/, '.png')));
+    download(await downloadablePng(page.result.parts.eye), renamed(page.result.file_name, '.png')));
   $('download-rom').addEventListener('click', downloadRom);
   $('add-to-tray').addEventListener('click', addToTray);
   $('download-disk').addEventListener('click', downloadDisk);

@@ -77,9 +77,11 @@ function tsl5File(command) {
   const picture = args.at(-1);
   const work = mkdtempSync(path.join(folder, 'tsl5-'));
   if (!picture.startsWith('_test')) copyFileSync(path.join(data, picture), path.join(work, picture));
-  execFileSync(path.resolve(process.env.TSL5), ['-q', ...args.slice(0, -1), '-o', 'expected.TSL', picture],
-               {cwd: work, stdio: ['ignore', 'ignore', 'inherit']});
-  return readFileSync(path.join(work, 'expected.TSL'));
+  // the command's own output name (its extension says the kind of file), else tsl5's own
+  const named = args.indexOf('-o');
+  const output = named >= 0 ? args[named + 1] : picture.replace(/\.[^.]*$/, '') + '.TSL';
+  execFileSync(path.resolve(process.env.TSL5), ['-q', ...args], {cwd: work, stdio: ['ignore', 'ignore', 'inherit']});
+  return readFileSync(path.join(work, output));
 }
 
 // Opening a PNG converts it in the page; the file it downloads is tsl5's,
@@ -88,6 +90,7 @@ const settingsTable = [
   ['', 'tsl5 -o astronau.TSL astronaut.png'],
   ['#-m=7&-f=1&-cd=st', 'tsl5 -f 1 -m 7 -cd st -o astronau.TSL astronaut.png'],
   ['#--timing=overscan&-fm=1&-f=1', 'tsl5 -f 1 -fm 1 --timing overscan -o astronau.TSL astronaut.png'],
+  ['#-m=1&--format=spc', 'tsl5 -m 1 --format spc -o astronau.SPC astronaut.png'],
   ['#--fit=fill&--gamma=1.4&--saturation=1.2&-s=1',
    'tsl5 --fit fill --gamma 1.4 --saturation 1.2 -s 1 -o astronau.TSL astronaut.png'],
 ];

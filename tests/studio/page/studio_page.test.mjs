@@ -103,6 +103,25 @@ test('a picture opened shows as tslview shows the file the page downloads', asyn
   await page.context().close();
 });
 
+test('a Spectrum 512 file: downloaded as tsl5 writes it, shown as tslview shows it, kept from ROM and tray', async () => {
+  const page = await newPage();
+  await openPicture(page, path.join(data, 'coffee.jpg'));
+  await waitForCommand(page, (text) => text === 'tsl5 coffee.jpg');
+  await page.selectOption('[data-option="--format"]', 'spu');
+  await waitForCommand(page, (text) => text === 'tsl5 --format spu coffee.jpg');
+  assert.equal(await page.textContent('#download-tsl'), '.SPU file');
+  assert.equal(await page.isDisabled('#download-rom'), true);
+  assert.equal(await page.isDisabled('#add-to-tray'), true);
+  const file = await download(page, '#download-tsl');
+  assert.match(file, /coffee\.SPU$/);
+  copyFileSync(path.join(data, 'coffee.jpg'), path.join(folder, 'coffee.jpg'));
+  tsl5(['--format', 'spu', 'coffee.jpg', '-o', 'expected.SPU'], folder);
+  assert.deepEqual(readFileSync(file), readFileSync(path.join(folder, 'expected.SPU')));
+  execFileSync(process.env.TSLVIEW, ['-q', file, '-o', path.join(folder, 'spu.png')], {cwd: folder});
+  assert.deepEqual(await canvasPixels(page), await pngPixels(page, path.join(folder, 'spu.png')));
+  await page.context().close();
+});
+
 test('settings change the figures and the command line, whose file the page downloads', async () => {
   const page = await newPage();
   await openPicture(page, path.join(data, 'chelsea.tga'));
