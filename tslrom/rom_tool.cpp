@@ -11,6 +11,7 @@
 #include "base/file_identity.h"
 #include "base/file_names.h"
 #include "base/file_replace.h"
+#include "output/spectrum_file.h"
 #include "player/calibration_picture.h"
 #include "player/rom_image.h"
 
@@ -118,6 +119,9 @@ int run_rom_tool(int argc, const char* const* argv) {
         return 1;
     }
 
+    if (container_of_file_name(input) != PictureContainer::tsl) {
+        return refuse(input, "a Spectrum 512 file: the display shows .TSL files (convert the picture with tsl5 for it)");
+    }
     std::vector<uint8_t> file;
     std::string unread;
     if (!read_whole_file(input, file, unread, largest_shown_file)) return refuse(input, "cannot read the file: " + unread);

@@ -199,5 +199,22 @@ TEST(SpectrumFiles, TheViewerRefusesADamagedFileWithItsReason) {
     EXPECT_FALSE(std::filesystem::exists(folder / "cut.png"));
 }
 
+TEST(SpectrumFiles, TheMachinesProgramsSendThemToTheirOwnViewers) {
+    test::TempDir folder;
+    ASSERT_EQ(run_tsl5({"-q", "-m", "1", "_test0", "-o", "card.SPU"}, folder.path()).status, 0);
+    const auto rom = test::run_tslrom({"card.SPU"}, folder.path());
+    EXPECT_EQ(rom.status, 1);
+    EXPECT_EQ(rom.err,
+              "tslrom: card.SPU: a Spectrum 512 file: the display shows .TSL files (convert the picture with tsl5 "
+              "for it)\n");
+    const auto disk = test::run_tsldisk({"-o", "show.st", "card.SPU"}, folder.path());
+    EXPECT_EQ(disk.status, 1);
+    EXPECT_EQ(disk.err,
+              "tsldisk: card.SPU: a Spectrum 512 file: TSLSHOW shows .TSL files (convert the picture with tsl5 for "
+              "them)\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "card.img"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "show.st"));
+}
+
 }  // namespace
 }  // namespace tsl
