@@ -4,9 +4,11 @@
 
 #include "base/console.h"
 #include "app/driver.h"
+#include "base/interrupted_writes.h"
 #include "base/memory_limit.h"
 
 int main(int argc, char** argv) {
+    tsl::clean_up_on_signals();
     tsl::limit_memory_to_physical();
     try {
         const int status = tsl::run(argc, argv);

@@ -1,6 +1,8 @@
 #include "base/file_replace.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+
+#include "base/interrupted_writes.h"
 
 namespace tsl {
 
@@ -78,6 +82,8 @@ void FileReplacement::discard() {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    forget_temporary(temporary_slot_);
+    temporary_slot_ = -1;
 }
 
 bool FileReplacement::open(const std::string& path) {
@@ -94,7 +100,14 @@ bool FileReplacement::open(const std::string& path) {
     if (exists && ::access(target_.c_str(), W_OK) != 0) return fail();
     direct_ = false;
     temporary_ = target_ + ".XXXXXX";
+    // Blocked while the file is made and noted, a signal cannot leave it behind unnoted.
+    sigset_t ending{}, before{};
+    sigemptyset(&ending);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     fd_ = ::mkstemp(temporary_.data());
+    if (fd_ >= 0) temporary_slot_ = remember_temporary(temporary_);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (fd_ < 0) {
         temporary_.clear();
         return fail();
@@ -119,6 +132,8 @@ bool FileReplacement::write_all_and_commit(const uint8_t* data, size_t length) {
     if (direct_) return true;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail();
     temporary_.clear();
+    forget_temporary(temporary_slot_);
+    temporary_slot_ = -1;
     return true;
 }
 

@@ -38,6 +38,7 @@ private:
 
     std::string target_;
     std::string temporary_;
+    int temporary_slot_ = -1;  // where a signal finds it (base/interrupted_writes.h)
     int fd_ = -1;
     bool direct_ = false;
     int failure_ = 0;  // the errno of the last failure

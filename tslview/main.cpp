@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <new>
 
+#include "base/interrupted_writes.h"
 #include "base/memory_limit.h"
 #include "tslview/viewer.h"
 
 int main(int argc, char** argv) {
+    tsl::clean_up_on_signals();
     tsl::limit_memory_to_physical();
     try {
         const int status = tsl::run_viewer(argc, argv);

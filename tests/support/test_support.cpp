@@ -189,11 +189,10 @@ RunResult run(Program program, const std::vector<std::string>& args, const std::
 
 RunResult run_with_file_size_limit(Program program, const std::vector<std::string>& args,
                                    const std::filesystem::path& folder, long kilobytes) {
-    // The signal a write past the limit raises is ignored, so that the write
-    // fails with EFBIG instead of ending the program; the shell counts the
+    // The programs ignore the signal a write past the limit raises, so that
+    // the write fails with EFBIG instead of ending them; the shell counts the
     // limit in blocks of 512 bytes.
-    return run_program(program_binary(program), args, folder,
-                       "trap '' XFSZ && ulimit -f " + std::to_string(2 * kilobytes) + " && ");
+    return run_program(program_binary(program), args, folder, "ulimit -f " + std::to_string(2 * kilobytes) + " && ");
 }
 
 }  // namespace tsl::test
