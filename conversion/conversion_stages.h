@@ -15,8 +15,8 @@ class Conversion;
 // A failure the log has been told of, by the line given.
 ConversionResult conversion_failure(Log& log, ConversionError error, const char* line);
 
-// The refusal of a picture of `pixels` pixels above the settings' size limit, or nothing.
-std::optional<std::string> size_refusal(uint64_t pixels, const ConversionOptions& settings);
+// The refusal of a picture of width x height pixels above the settings' size limit, naming its size; or nothing.
+std::optional<std::string> size_refusal(uint64_t width, uint64_t height, const ConversionOptions& settings);
 
 // From the decoded source on: what its decoder said, the size limit, the
 // framing, the conversion and the picture file.

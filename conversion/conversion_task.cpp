@@ -94,10 +94,13 @@ ConversionResult conversion_failure(Log& log, ConversionError error, const char*
     return ConversionResult{error, line, {}, {}, {}};
 }
 
-std::optional<std::string> size_refusal(uint64_t pixels, const ConversionOptions& settings) {
+std::optional<std::string> size_refusal(uint64_t width, uint64_t height, const ConversionOptions& settings) {
+    const uint64_t pixels = width * height;
     if (pixels <= uint64_t{1000000} * static_cast<uint64_t>(std::max(settings.max_megapixels, 0))) return std::nullopt;
-    char line[160];
-    std::snprintf(line, sizeof(line), "error - the picture has %.10g megapixels, above the limit of %d (--max-megapixels)",
+    char line[200];
+    std::snprintf(line, sizeof(line),
+                  "error - the picture is %llu x %llu (%.10g megapixels), above the limit of %d (--max-megapixels)",
+                  static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
                   static_cast<double>(pixels) / 1e6, settings.max_megapixels);
     return std::string(line);
 }
@@ -109,8 +112,7 @@ ConversionResult convert_from_decoded(Conversion& conversion, const DecodedSourc
     const ConversionOptions& settings = conversion.settings;
     log.text(decoded.decoder_messages.c_str());
     // Formats whose header cannot be read alone are measured once decoded.
-    const uint64_t pixels = uint64_t(decoded.picture.width) * uint64_t(decoded.picture.height);
-    if (const auto refusal = size_refusal(pixels, settings)) {
+    if (const auto refusal = size_refusal(uint64_t(decoded.picture.width), uint64_t(decoded.picture.height), settings)) {
         return conversion_failure(log, ConversionError::bad_input, refusal->c_str());
     }
     verbose_line(log, "> source image read ok.");

@@ -25,8 +25,8 @@ constexpr const char* test_card_prefix = "_test";
 // it is decoded; a test card is always within it.
 std::optional<std::string> header_size_refusal(const std::string& path, int32_t type, const ConversionOptions& settings) {
     if (type < 0) return std::nullopt;
-    const std::optional<uint64_t> pixels = image_io().header_pixel_count(path);
-    return pixels ? size_refusal(*pixels, settings) : std::nullopt;
+    const std::optional<PictureSize> size = image_io().header_size(path);
+    return size ? size_refusal(size->width, size->height, settings) : std::nullopt;
 }
 
 // The source of type `type` (a picture file or a test card made for the

@@ -1,8 +1,10 @@
 #include "source/image_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -99,14 +101,27 @@ Bitmap ImageIO::load_format(FREE_IMAGE_FORMAT format, const std::string& path, L
     return load(format, kind.c_str(), path, format == FIF_TARGA ? targa_load_rgb888 : 0, log);
 }
 
-std::optional<uint64_t> ImageIO::header_pixel_count(const std::string& path) const {
+std::optional<PictureSize> ImageIO::header_size(const std::string& path) const {
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsNoPixels(format)) return std::nullopt;
+    if (format == FIF_UNKNOWN) return std::nullopt;
+    if (!FreeImage_FIFSupportsNoPixels(format)) {
+        std::vector<uint8_t> head(header_bytes_looked_at);
+        std::ifstream in(path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        return size_from_header(head, format);
+    }
     FIBITMAP* header = FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS);
     if (header == nullptr) return std::nullopt;
-    const uint64_t pixels = uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetHeight(header);
+    const PictureSize size{FreeImage_GetWidth(header), FreeImage_GetHeight(header)};
     FreeImage_Unload(header);
-    return pixels;
+    return size;
+}
+
+std::optional<uint64_t> ImageIO::header_pixel_count(const std::string& path) const {
+    const std::optional<PictureSize> size = header_size(path);
+    if (!size) return std::nullopt;
+    return size->pixels();
 }
 
 // Every PNG the system writes is a diagnostic picture, written several times

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "source/bitmap.h"
+#include "source/header_sizes.h"
 
 namespace tsl {
 
@@ -33,9 +34,11 @@ public:
     // library can read.
     FREE_IMAGE_FORMAT readable_format(const std::string& path) const;
     Bitmap load_format(FREE_IMAGE_FORMAT format, const std::string& path, Log& log) const;
-    // The picture's width x height read from its header alone, without
-    // decoding it; nothing when the library cannot read the header alone
-    // for the file's format (found from its content).
+    // The picture's width and height read from its header alone, without
+    // decoding it (by the library, or by source/header_sizes.h for the
+    // formats it cannot read so); nothing when neither can for the file's
+    // format (found from its content).
+    std::optional<PictureSize> header_size(const std::string& path) const;
     std::optional<uint64_t> header_pixel_count(const std::string& path) const;
     // The PNG file of a bitmap, in memory; empty when the library fails.
     std::vector<uint8_t> png_bytes(FIBITMAP* bitmap) const;

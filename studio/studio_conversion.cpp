@@ -1,6 +1,7 @@
 #include "studio/studio_conversion.h"
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "app/command_line.h"
@@ -39,11 +40,12 @@ private:
 
 // Width and height from the file's header, where the library can read them alone.
 bool picture_too_large(const std::filesystem::path& path, std::string& error) {
-    const std::optional<uint64_t> header_pixels = image_io().header_pixel_count(path);
-    if (!header_pixels) return false;
-    const uint64_t pixels = *header_pixels;
-    if (pixels <= max_picture_pixels) return false;
-    error = "the picture has " + std::to_string(pixels / 1000000) + " megapixels; the studio takes at most 64";
+    const std::optional<PictureSize> size = image_io().header_size(path);
+    if (!size || size->pixels() <= max_picture_pixels) return false;
+    char line[160];
+    std::snprintf(line, sizeof line, "the picture is %u x %u (%.10g megapixels); the studio takes at most 64",
+                  size->width, size->height, static_cast<double>(size->pixels()) / 1e6);
+    error = line;
     return true;
 }
 

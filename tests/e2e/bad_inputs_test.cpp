@@ -112,6 +112,13 @@ void write_bmp_header(const std::filesystem::path& path, uint32_t width, uint32_
     write_bytes(path, bytes);
 }
 
+// Bytes given as numbers, as the text write_bytes takes.
+std::string text_of(std::initializer_list<int> bytes) {
+    std::string text;
+    for (const int byte : bytes) text.push_back(static_cast<char>(byte));
+    return text;
+}
+
 void write_gif(const std::filesystem::path& path, int width, int height) {
     FIBITMAP* bitmap = FreeImage_Allocate(width, height, 8, 0, 0, 0);
     FreeImage_Save(FIF_GIF, bitmap, path.c_str(), 0);
@@ -145,17 +152,42 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // refused from the header: the missing pixels are never read
         SizeCase{{"big.bmp"}, [](auto& f) { write_bmp_header(f / "big.bmp", 20000, 20000); },
-                 "error - the picture has 400 megapixels, above the limit of 256 (--max-megapixels)\n"
+                 "error - the picture is 20000 x 20000 (400 megapixels), above the limit of 256 (--max-megapixels)\n"
                  "error - press any key...\n",
                  false},
         SizeCase{{"--max-megapixels", "1", "big.bmp"}, [](auto& f) { write_bmp_header(f / "big.bmp", 1001, 1000); },
-                 "error - the picture has 1.001 megapixels, above the limit of 1 (--max-megapixels)\n"
+                 "error - the picture is 1001 x 1000 (1.001 megapixels), above the limit of 1 (--max-megapixels)\n"
                  "error - press any key...\n",
                  false},
-        // a format whose header is not read alone is measured once decoded
+        // formats whose header the image library does not read alone: read by our own header readers
         SizeCase{{"--max-megapixels", "1", "big.gif"}, [](auto& f) { write_gif(f / "big.gif", 1200, 1000); },
-                 "error - the picture has 1.2 megapixels, above the limit of 1 (--max-megapixels)\n"
+                 "error - the picture is 1200 x 1000 (1.2 megapixels), above the limit of 1 (--max-megapixels)\n"
                  "error - press any key...\n",
+                 false},
+        // headers of huge pictures with next to nothing after them: refused before any decoding
+        SizeCase{{"huge.gif"},
+                 [](auto& f) {
+                     write_bytes(f / "huge.gif", text_of({'G', 'I', 'F', '8', '9', 'a', 0x00, 0x40, 0x00, 0x40, 0x00, 0, 0,
+                                                          0x2C, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40, 0x00, 0x08, 0x00,
+                                                          0x3B}));
+                 },
+                 "error - the picture is 16384 x 16384 (268.435456 megapixels), above the limit of 256 "
+                 "(--max-megapixels)\nerror - press any key...\n",
+                 false},
+        SizeCase{{"huge.sgi"},
+                 [](auto& f) {
+                     write_bytes(f / "huge.sgi", text_of({0x01, 0xDA, 0, 1, 0, 3, 0x40, 0x00, 0x40, 0x00, 0, 3}));
+                 },
+                 "error - the picture is 16384 x 16384 (268.435456 megapixels), above the limit of 256 "
+                 "(--max-megapixels)\nerror - press any key...\n",
+                 false},
+        SizeCase{{"huge.xbm"},
+                 [](auto& f) {
+                     const std::string text = "#define huge_width 16384\n#define huge_height 16384\nstatic char huge_bits[] = {\n";
+                     write_bytes(f / "huge.xbm", text);
+                 },
+                 "error - the picture is 16384 x 16384 (268.435456 megapixels), above the limit of 256 "
+                 "(--max-megapixels)\nerror - press any key...\n",
                  false},
         SizeCase{{"--max-megapixels", "1", "big.png"}, [](auto& f) { write_png(f / "big.png", 1000, 1000, 24); }, "",
                  true},

@@ -535,7 +535,7 @@ TEST_F(StudioServerTest, RefusesAPictureOfTooManyPixels) {
                                  {"settings", "{}", "", ""}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 413);
-    EXPECT_EQ(json_of(result)["error"], "the picture has 70 megapixels; the studio takes at most 64");
+    EXPECT_EQ(json_of(result)["error"], "the picture is 10000 x 7000 (70 megapixels); the studio takes at most 64");
 }
 
 TEST_F(StudioServerTest, ThePageCarriesTheSecretAndNoOtherSiteMayFrameIt) {
