@@ -175,6 +175,26 @@ test('a file that is not a picture gets a clear message, and the page goes on', 
   await page.context().close();
 });
 
+// A picture bomb: a 20000 x 20000 PNG's header and nothing more. Refused by
+// its header, before the browser would take gigabytes to decode it.
+test('a picture too large is refused from its header, naming its size', async () => {
+  const page = await newPage();
+  await page.waitForSelector('[data-option="-m"]');
+  const header = Buffer.alloc(33);
+  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).copy(header, 0);
+  header.write('IHDR', 12, 'latin1');
+  header.writeUInt32BE(20000, 16);
+  header.writeUInt32BE(20000, 20);
+  header.set([8, 2, 0, 0, 0], 24);
+  await page.setInputFiles('#file', {name: 'bomb.png', mimeType: 'image/png', buffer: header});
+  await page.waitForSelector('#message:not([hidden])');
+  assert.equal(await page.textContent('#message'),
+               'the picture is 20000 x 20000 (400 megapixels); the studio takes at most 64');
+  await page.setInputFiles('#file', path.join(data, 'dusk.png'));
+  await waitForCommand(page, 'tsl5 dusk.png');
+  await page.context().close();
+});
+
 test('a slow conversion shows its progress and can be cancelled; the next one converts', async () => {
   const page = await newPage('#card=_test2');
   await waitForCommand(page, 'tsl5 _test2');

@@ -3,6 +3,7 @@
 // browser. It answers the calls the page makes of the studio's server with
 // the same replies, one call at a time; the page never waits on it.
 
+import {headerBytes, pictureSize} from './picture_size.js';
 import {pngFile} from './png_file.js';
 import createTsl5 from './tsl5.js';
 
@@ -51,6 +52,12 @@ async function converterReply(status, size) {
   return {...reply(status, body, parts), bytesOf};
 }
 
+// The refusal of a picture above the limit, named by its size.
+function tooLarge({width, height}) {
+  const megapixels = Number((width * height / 1e6).toPrecision(10));
+  return reply(413, {error: `the picture is ${width} x ${height} (${megapixels} megapixels); the studio takes at most 64`});
+}
+
 const calls = {
   options() {
     return reply(200, JSON.parse(text(tsl5._tsl5_options_json())));
@@ -59,6 +66,8 @@ const calls = {
   // The browser decodes the picture: its pixels as the file holds them, no
   // colour management, alpha left beside them.
   async picture({blob, name}) {
+    const header = pictureSize(new Uint8Array(await blob.slice(0, headerBytes).arrayBuffer()));
+    if (header && header.width * header.height > maxPixels) return tooLarge(header);
     let bitmap;
     try {
       bitmap = await createImageBitmap(blob, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'});
@@ -67,7 +76,8 @@ const calls = {
     }
     const {width, height} = bitmap;
     if (width * height > maxPixels) {
-      return reply(413, {error: `the picture has ${Math.floor(width * height / 1e6)} megapixels; the studio takes at most 64`});
+      bitmap.close();
+      return tooLarge({width, height});
     }
     const canvas = new OffscreenCanvas(width, height);
     const context = canvas.getContext('2d', {willReadFrequently: true});
