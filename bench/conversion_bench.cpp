@@ -13,6 +13,7 @@
 
 #include "tables/line_tables.h"
 #include "tables/line_timings.h"
+#include "tables/spectrum_tables.h"
 #include "base/log.h"
 #include "base/settings.h"
 #include "conversion/conversion.h"
@@ -138,8 +139,8 @@ void BM_ConvertMethod7OneField(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertMethod7OneField)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Each display mode (0: st48, 1: overscan) with method 1 and method 7 (two
-// fields): the time per pixel is what the modes must keep alike.
+// Each display mode (0: st48, 1: overscan, 2: spectrum) with method 1 and
+// method 7 (two fields): the time per pixel is what the modes must keep alike.
 void BM_ConvertInMode(benchmark::State& state) {
     const tsl::LineTiming& timing = tsl::line_timings()[static_cast<size_t>(state.range(0))];
     Setup setup;
@@ -163,7 +164,35 @@ void BM_ConvertInMode(benchmark::State& state) {
     image.reset();
     tsl::close_image_io();
 }
-BENCHMARK(BM_ConvertInMode)->ArgsProduct({{0, 1}, {1, 7}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertInMode)->ArgsProduct({{0, 1, 2}, {1, 7}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A one-field ST screen in Spectrum 512's layout, converted with the
+// default method, then written as .SPU (1) or .SPC (2): formatted, read
+// back and checked, as tsl5 --format spu or spc writes every file.
+void BM_WriteSpectrumFile(benchmark::State& state) {
+    Setup setup;
+    quiet_defaults(setup, 4);
+    tsl::ConversionSettings& s = setup.settings;
+    const tsl::LineTiming& spectrum = *tsl::find_line_timing("spectrum");
+    s.output.container = static_cast<tsl::PictureContainer>(state.range(0));
+    s.layout.colour_depth = 3;
+    s.layout.fields = 1;
+    s.layout.nskips = spectrum.nskips;
+    s.layout.pct_table = spectrum.pct;
+    s.layout.dpt_table = s.output.container == tsl::PictureContainer::spc ? tsl::spectrum_spc_dpt : spectrum.dpt;
+    s.reduction.lace_type = tsl::InterlaceType::no_unit;
+    s.reduction.error_type = tsl::ErrorFeedback::none;
+    auto image = std::make_unique<tsl::TSLImage_std_sgl>(TSL5_BENCH_DATA "/coffee.jpg", s.layout.xsize, s.layout.ysize,
+                                                         s.layout.colour_depth, s.layout.npalettes, s.layout.nskips);
+    if (!tsl::load_screen_source(*image, tsl::source_jpeg, s, setup.log) || !converted(*image, setup).generate()) {
+        state.SkipWithError("sample picture could not be converted");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(converted(*image, setup).write_output("/dev/null"));
+    image.reset();
+    tsl::close_image_io();
+}
+BENCHMARK(BM_WriteSpectrumFile)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The perception mask of a 320 x 200 picture, made for every method above 2.
 void BM_PerceptionMask(benchmark::State& state) {
