@@ -43,6 +43,8 @@ decode_picture:
     sub.l   a0,d1
     cmpi.l  #HEADER_BYTES,d1
     blo     decode_done
+    bsr     spectrum_file
+    beq     decode_spectrum
     bsr     check_header
     bne     decode_done
     lea     HEADER_BYTES(a0),a3         | a3: read position
@@ -65,6 +67,42 @@ decode_done:
     movem.l (sp)+,d2-d7/a2-a6
     tst.l   d0
     rts
+
+| spectrum_file: a0 = file, d1.l = its length. Z set for a Spectrum 512
+| picture: a file of the uncompressed size that is not one of ours (whose
+| sixth byte is the mark; a Spectrum picture's line 0 there is blank).
+spectrum_file:
+    cmpi.l  #SPU_FILE_BYTES,d1
+    bne.s   1f
+    cmpi.b  #HEADER_MAGIC,5(a0)
+    beq.s   2f
+    moveq   #0,d0                       | Z
+1:  rts
+2:  moveq   #1,d0                       | not Z
+    rts
+
+| decode_spectrum: a0 = file of SPU_FILE_BYTES. The screen as the file
+| holds it but line 0 blank, and the palettes in the file's order, then
+| one more black palette 0 (of a line 200) for the last line to read.
+decode_spectrum:
+    move.w  #1,WS_FIELDS(a5)
+    move.w  #MODE_SPECTRUM,WS_MODE(a5)
+    movea.l a0,a3
+    movea.l WS_SCREEN0(a5),a1
+    moveq   #LINE_BYTES/2-1,d1
+1:  clr.w   (a1)+
+    dbra    d1,1b
+    lea     LINE_BYTES(a3),a3
+    move.l  #SCREEN_BYTES-LINE_BYTES,d0
+    bsr     copy_bytes
+    movea.l WS_STREAM0(a5),a1
+    move.l  #SPU_PALETTE_BYTES,d0
+    bsr     copy_bytes
+    moveq   #16-1,d1
+2:  clr.w   (a1)+
+    dbra    d1,2b
+    moveq   #ERR_NONE,d0
+    bra     decode_done
 
 | check_header: a0 = file. Sets d7 = flags, d6 = storage format, a6 = the
 | mode record, WS_FIELDS and WS_MODE; returns d0 and the Z flag set when the

@@ -27,7 +27,7 @@ struct ModeBuffers {
     uint32_t screen_bytes;
     uint32_t stream_words;
 };
-constexpr ModeBuffers mode_buffers[] = {{32000, 9600}, {322 + 230 * 274, 48 * 274}};
+constexpr ModeBuffers mode_buffers[] = {{32000, 9600}, {322 + 230 * 274, 48 * 274}, {32000, 199 * 48 + 16}};
 
 // The workspace's buffer addresses (see hardware.inc).
 constexpr uint32_t ws_screen0 = 0, ws_screen1 = 4, ws_stream0 = 8, ws_stream1 = 12, ws_scratch = 16, ws_fields = 20,
@@ -257,7 +257,7 @@ EmulatedDecoding DecoderMachine::Engine::read_back(uint32_t result) {
     if (result != 0) return decoding;
     decoding.fields = word_at(workspace.bytes, ws_fields);
     decoding.mode = word_at(workspace.bytes, ws_mode);
-    const ModeBuffers& sizes = mode_buffers[decoding.mode == 1 ? 1 : 0];
+    const ModeBuffers& sizes = mode_buffers[decoding.mode == 1 || decoding.mode == 2 ? decoding.mode : 0];
     const Buffer* screens[2] = {&screen0, &screen1};
     const Buffer* streams[2] = {&stream0, &stream1};
     for (int f = 0; f < 2; ++f) {

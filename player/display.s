@@ -82,6 +82,8 @@ show_picture:
     move.l  d7,-(sp)                    | kept at 0(sp) across the kernel
     cmpi.w  #MODE_OVERSCAN,WS_MODE(a0)
     beq     overscan_frames
+    cmpi.w  #MODE_SPECTRUM,WS_MODE(a0)
+    beq     spectrum_frames
 
 next_frame:
     movea.l 4(sp),a5                    | workspace

@@ -48,6 +48,14 @@ std::vector<uint8_t> overscan_screen_bytes(const std::vector<uint16_t>& bitmap) 
     return screen;
 }
 
+// The Spectrum display reads lines 1 to 199's palettes in the file's order,
+// then a black palette 0 for a line after the last.
+std::vector<uint16_t> spectrum_stream(const std::vector<uint16_t>& palettes) {
+    std::vector<uint16_t> stream(palettes.begin() + 48, palettes.end());
+    stream.resize(stream.size() + 16, 0);
+    return stream;
+}
+
 std::vector<uint16_t> overscan_stream(const std::vector<uint16_t>& palettes) {
     std::vector<uint16_t> stream;
     stream.reserve(palettes.size());
@@ -108,14 +116,18 @@ std::string decoding_disagreement(const std::vector<uint8_t>& file, const Emulat
         return "fields: machine " + std::to_string(machine.fields) + ", host " + std::to_string(picture->field_count);
     }
     const bool overscan = picture->width == overscan_screen.width;
-    if (machine.mode != (overscan ? 1 : 0)) return "the machine chose display mode " + std::to_string(machine.mode);
+    const bool spectrum = picture->container != PictureContainer::tsl;
+    if (machine.mode != (spectrum ? 2 : overscan ? 1 : 0)) {
+        return "the machine chose display mode " + std::to_string(machine.mode);
+    }
     for (int f = 0; f < picture->field_count; ++f) {
         const std::vector<uint8_t> expected_screen =
             overscan ? overscan_screen_bytes(picture->bitmaps[f]) : big_endian_bytes(picture->bitmaps[f]);
         const size_t differs = first_difference(machine.screens[f], expected_screen);
         if (differs != npos) return "field " + std::to_string(f) + ": screen byte " + std::to_string(differs) + " differs";
-        const std::vector<uint16_t> expected_stream =
-            overscan ? overscan_stream(picture->palettes[f]) : picture->palettes[f];
+        const std::vector<uint16_t> expected_stream = overscan ? overscan_stream(picture->palettes[f])
+                                                      : spectrum ? spectrum_stream(picture->palettes[f])
+                                                                 : picture->palettes[f];
         if (machine.streams[f] != expected_stream) return "field " + std::to_string(f) + ": palettes differ";
     }
     return {};

@@ -4,6 +4,7 @@
 
 #include "output/picture_format.h"
 #include "output/picture_reader.h"
+#include "output/spectrum_file.h"
 #include "player/rom_template.h"
 
 namespace tsl {
@@ -64,7 +65,15 @@ std::string size_refusal(const StoredPicture& picture, const PictureLayout& read
 
 }  // namespace
 
+bool is_shown_spectrum_file(const std::vector<uint8_t>& picture_file) {
+    return picture_file.size() == spu_file_bytes && picture_file[5] != header_magic;
+}
+
 std::optional<StoredPicture> read_shown_picture(const std::vector<uint8_t>& picture_file) {
+    if (is_shown_spectrum_file(picture_file)) {
+        std::string ignored;
+        return read_spectrum_file(picture_file, PictureContainer::spu, ignored);
+    }
     for (const ShownMode& mode : shown_modes) {
         std::string ignored;
         std::optional<StoredPicture> picture = read_picture(picture_file, mode.layout, ignored);

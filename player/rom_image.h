@@ -17,9 +17,14 @@ inline constexpr size_t rom_image_bytes = 256 * 1024;
 // The display's timing trim: every colour change moves by 4 pixels a step.
 inline constexpr int max_timing_trim = 8;
 
+// Whether the display takes the file for a Spectrum 512 picture (.SPU): a
+// file of that size whose sixth byte is not our files' mark (a Spectrum
+// picture's line 0 is blank there).
+bool is_shown_spectrum_file(const std::vector<uint8_t>& picture_file);
+
 // The file read as the display routines show it: a 320 x 200 screen or a
-// 416 x 274 overscan picture, each in its own palette layout; nothing when
-// neither reads.
+// 416 x 274 overscan picture, each in its own palette layout, or a Spectrum
+// 512 picture; nothing when none reads.
 std::optional<StoredPicture> read_shown_picture(const std::vector<uint8_t>& picture_file);
 
 // Why the display routine cannot show this file (another size or palette

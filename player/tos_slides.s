@@ -1,7 +1,7 @@
 | The pictures TSLSHOW shows, in order: the files named on its command
 | line; else those SLIDES.INF lists, one a line, each with the seconds it
-| is shown ("NAME.TSL 10"; none: until a key); else every *.TSL file of the
-| folder in name order. CALIB.TSL, the calibration screen, is left out of
+| is shown ("NAME.TSL 10"; none: until a key); else every *.TSL and *.SPU
+| file of the folder in name order. CALIB.TSL, the calibration screen, is left out of
 | a folder's pictures unless it is the only one.
 
     .include "tos_calls.inc"
@@ -147,13 +147,31 @@ read_seconds:
     bra.s   3b
 4:  rts
 
-| folder_slides: every *.TSL file of the folder, sorted by name.
+| folder_slides: every *.TSL and *.SPU file of the folder, sorted by name.
 folder_slides:
     moveq   #0,d5                       | d5: CALIB.TSL was seen
     pea     dta(pc)
     GEMDOS_CALL FSETDTA,6
+    lea     pattern(pc),a0
+    bsr.s   pattern_slides
+    lea     spectrum_pattern(pc),a0
+    bsr.s   pattern_slides
+    move.w  slide_count(pc),d0
+    bne     sort_slides
+    tst.w   d5
+    beq.s   5f
+    lea     calibration_name(pc),a0
+    bsr.s   name_length
+    lea     calibration_name(pc),a0
+    moveq   #0,d1
+    bra     add_slide
+5:  rts
+
+| pattern_slides: a0 = a pattern. Every file it matches but the calibration
+| screen (which sets d5) goes into the table.
+pattern_slides:
     clr.w   -(sp)
-    pea     pattern(pc)
+    move.l  a0,-(sp)
     GEMDOS_CALL FSFIRST,8
 1:  tst.l   d0
     bne.s   4f
@@ -169,16 +187,7 @@ folder_slides:
     bsr     add_slide
 3:  GEMDOS_CALL FSNEXT,2
     bra.s   1b
-4:  move.w  slide_count(pc),d0
-    bne     sort_slides
-    tst.w   d5
-    beq.s   5f
-    lea     calibration_name(pc),a0
-    bsr.s   name_length
-    lea     calibration_name(pc),a0
-    moveq   #0,d1
-    bra     add_slide
-5:  rts
+4:  rts
 
 | name_length: a0 = a name ended by a 0. Returns d0.w = its characters.
 name_length:
@@ -282,6 +291,7 @@ names_in_order:
     rts
 
 pattern:            .asciz  "*.TSL"
+spectrum_pattern:   .asciz  "*.SPU"
 inf_name:           .asciz  "SLIDES.INF"
 calibration_name:   .asciz  "CALIB.TSL"
     .even

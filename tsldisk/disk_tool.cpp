@@ -25,7 +25,7 @@ namespace {
 // overscan picture is some 170 kB).
 constexpr uint64_t largest_shown_file = uint64_t{1} << 20;
 constexpr const char* spectrum_refusal =
-    "a Spectrum 512 file: TSLSHOW shows .TSL files (convert the picture with tsl5 for them)";
+    "a compressed Spectrum 512 file: TSLSHOW shows .SPU and .TSL files (write it with tsl5 --format spu)";
 
 constexpr int most_seconds = 3600;
 
@@ -162,7 +162,7 @@ int run_disk_tool(int argc, const char* const* argv) {
     std::vector<DiskPicture> pictures;
     for (const std::string& input : settings.inputs) {
         DiskPicture picture{input, {}};
-        if (container_of_file_name(input) != PictureContainer::tsl) return refuse(input + ": " + spectrum_refusal);
+        if (container_of_file_name(input) == PictureContainer::spc) return refuse(input + ": " + spectrum_refusal);
         std::string reason;
         if (!read_whole_file(input, picture.bytes, reason, largest_shown_file)) {
             return refuse(input + ": cannot read the file: " + reason);

@@ -1,5 +1,6 @@
 #include "tsldisk/short_names.h"
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -27,6 +28,14 @@ std::string numbered(const std::string& base, int n) {
 
 }  // namespace
 
+// ".SPU" for a Spectrum 512 picture (TSLSHOW's folder search finds both),
+// ".TSL" for everything else.
+std::string extension_of(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == ".SPU" ? ".SPU" : ".TSL";
+}
+
 std::string picture_short_name(const std::string& path) {
     std::string stem = std::filesystem::path(path).stem().string();
     std::string base;
@@ -35,7 +44,7 @@ std::string picture_short_name(const std::string& path) {
         base += disk_character(c);
     }
     if (base.empty()) base = "PICTURE";
-    return base + ".TSL";
+    return base + extension_of(path);
 }
 
 bool assign_short_names(std::vector<DiskName>& names, std::string& error) {
@@ -45,16 +54,17 @@ bool assign_short_names(std::vector<DiskName>& names, std::string& error) {
         name.renamed = false;
         if (taken.count(name.short_name) != 0) {
             const std::string base = base_of(name.short_name);
+            const std::string extension = extension_of(name.path);
             bool found = false;
             for (int n = 1; n <= most_tries && !found; ++n) {
-                const std::string candidate = numbered(base, n) + ".TSL";
+                const std::string candidate = numbered(base, n) + extension;
                 if (taken.count(candidate) == 0) {
                     name.short_name = candidate;
                     found = true;
                 }
             }
             if (!found) {
-                error = name.path + ": no free short name (" + base + ".TSL and " + numbered(base, 1) + " to " +
+                error = name.path + ": no free short name (" + base + extension + " and " + numbered(base, 1) + " to " +
                         numbered(base, most_tries) + " are taken)";
                 return false;
             }

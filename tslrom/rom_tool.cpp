@@ -119,8 +119,9 @@ int run_rom_tool(int argc, const char* const* argv) {
         return 1;
     }
 
-    if (container_of_file_name(input) != PictureContainer::tsl) {
-        return refuse(input, "a Spectrum 512 file: the display shows .TSL files (convert the picture with tsl5 for it)");
+    if (container_of_file_name(input) == PictureContainer::spc) {
+        return refuse(input, "a compressed Spectrum 512 file: the display shows .SPU and .TSL files (write it with "
+                             "tsl5 --format spu)");
     }
     std::vector<uint8_t> file;
     std::string unread;

@@ -199,21 +199,29 @@ TEST(SpectrumFiles, TheViewerRefusesADamagedFileWithItsReason) {
     EXPECT_FALSE(std::filesystem::exists(folder / "cut.png"));
 }
 
-TEST(SpectrumFiles, TheMachinesProgramsSendThemToTheirOwnViewers) {
+// The display shows uncompressed Spectrum 512 files as they are; a
+// compressed one is sent back with what to do.
+TEST(SpectrumFiles, TheMachinesProgramsTakeUncompressedFilesAndSayWhatToDoWithCompressedOnes) {
     test::TempDir folder;
     ASSERT_EQ(run_tsl5({"-q", "-m", "1", "_test0", "-o", "card.SPU"}, folder.path()).status, 0);
-    const auto rom = test::run_tslrom({"card.SPU"}, folder.path());
+    ASSERT_EQ(run_tsl5({"-q", "-m", "1", "_test0", "-o", "card.spc"}, folder.path()).status, 0);
+    EXPECT_EQ(test::run_tslrom({"-q", "card.SPU", "-o", "card.img"}, folder.path()).status, 0);
+    const auto disk = test::run_tsldisk({"-o", "show.st", "card.SPU"}, folder.path());
+    EXPECT_EQ(disk.status, 0) << disk.err;
+    const auto listed = run_command("mdir", {"-b", "-i", "show.st", "::"}, folder.path());
+    EXPECT_NE(listed.out.find("::/CARD.SPU"), std::string::npos) << listed.out << listed.err;
+
+    const auto rom = test::run_tslrom({"card.spc"}, folder.path());
     EXPECT_EQ(rom.status, 1);
     EXPECT_EQ(rom.err,
-              "tslrom: card.SPU: a Spectrum 512 file: the display shows .TSL files (convert the picture with tsl5 "
-              "for it)\n");
-    const auto disk = test::run_tsldisk({"-o", "show.st", "card.SPU"}, folder.path());
-    EXPECT_EQ(disk.status, 1);
-    EXPECT_EQ(disk.err,
-              "tsldisk: card.SPU: a Spectrum 512 file: TSLSHOW shows .TSL files (convert the picture with tsl5 for "
-              "them)\n");
-    EXPECT_FALSE(std::filesystem::exists(folder / "card.img"));
-    EXPECT_FALSE(std::filesystem::exists(folder / "show.st"));
+              "tslrom: card.spc: a compressed Spectrum 512 file: the display shows .SPU and .TSL files (write it with "
+              "tsl5 --format spu)\n");
+    const auto refused = test::run_tsldisk({"-o", "other.st", "card.spc"}, folder.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "tsldisk: card.spc: a compressed Spectrum 512 file: TSLSHOW shows .SPU and .TSL files (write it with "
+              "tsl5 --format spu)\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "other.st"));
 }
 
 }  // namespace

@@ -50,6 +50,7 @@
     .equ    V_LISTED,       0x7f18      | the next file Fsnext looks at
     .equ    V_CLOCK_MS,     0x7f1c      | milliseconds the handoff was told of
     .equ    V_TICK_PHASE,   0x7f20      | ticks to the next handoff
+    .equ    V_PATTERN_END,  0x7f24      | the last four characters of Fsfirst's pattern (".TSL")
     .equ    V_CONSOLE,      0x0a00      | console variables (Line-A, where a user may read them) end here...
     .equ    V_CONSOLE_COLUMNS,0x09d4    | ...with the last column 44 bytes before: 40 columns
     .equ    V_CONSOLE_FLAGS,0x09fa      | ...and the flags 6 bytes before: wrap off
@@ -328,10 +329,18 @@ fsetdta:
     move.l  (a0),V_DTA
     rte
 
-| fsfirst, fsnext: the picture files (names ending in .TSL) one after the
-| other, the first file and then the more files, into the DTA.
+| fsfirst, fsnext: the files whose names end as the pattern does ("*.TSL",
+| "*.SPU") one after the other, the first file and then the more files,
+| into the DTA.
 fsfirst:
     clr.l   V_LISTED
+    movea.l (a0),a1
+1:  tst.b   (a1)+
+    bne.s   1b
+    move.b  -5(a1),V_PATTERN_END
+    move.b  -4(a1),V_PATTERN_END+1
+    move.b  -3(a1),V_PATTERN_END+2
+    move.b  -2(a1),V_PATTERN_END+3
 fsnext:
     move.l  V_LISTED,d0
     addq.l  #1,V_LISTED
@@ -362,7 +371,8 @@ not_found:
     moveq   #E_FILNF,d0
     rte
 
-| is_picture_name: a0 = a name. Z when it ends in .TSL. Keeps a0 and d1.
+| is_picture_name: a0 = a name. Z when it ends as the pattern does. Keeps
+| a0 and d1.
 is_picture_name:
     movea.l a0,a1
 1:  tst.b   (a1)+
@@ -370,13 +380,14 @@ is_picture_name:
     subq.l  #5,a1                       | the last four characters
     cmpa.l  a0,a1
     blo.s   2f
-    cmpi.b  #'.',(a1)+
+    lea     V_PATTERN_END,a2
+    cmpm.b  (a1)+,(a2)+
     bne.s   2f
-    cmpi.b  #'T',(a1)+
+    cmpm.b  (a1)+,(a2)+
     bne.s   2f
-    cmpi.b  #'S',(a1)+
+    cmpm.b  (a1)+,(a2)+
     bne.s   2f
-    cmpi.b  #'L',(a1)
+    cmpm.b  (a1)+,(a2)+
 2:  rts
 
 | fopen: name.l, mode.w. The picture file by its name, the settings, or

@@ -284,7 +284,7 @@ TEST(DiskUnderEmuTosMemory, APictureTooLargeForTheMachineIsSkippedAndTheOthersSh
                        dir.path()).status, 0);
     const RunResult disk = run_tsldisk({"--seconds", "1", "-o", "show.st", "card0.TSL", "BIG.TSL"}, dir.path());
     ASSERT_EQ(disk.status, 0) << disk.err;
-    EXPECT_EQ(disk.err, "tsldisk: warning - BIG.TSL needs 432 KB free: more than a 512 KB machine has, where the "
+    EXPECT_EQ(disk.err, "tsldisk: warning - BIG.TSL needs 433 KB free: more than a 512 KB machine has, where the "
                         "show skips it\n");
     EmulatorSetup setup = boot_from_floppy(Machine::ste, dir / "show.st", 1500);
     setup.memory_kb = 512;
