@@ -43,7 +43,11 @@ decode_picture:
     sub.l   a0,d1
     cmpi.l  #HEADER_BYTES,d1
     blo     decode_done
-    bsr     spectrum_file
+    cmpi.b  #'S',(a0)
+    bne.s   1f
+    cmpi.b  #'P',1(a0)
+    beq     decode_spc
+1:  bsr     spectrum_file
     beq     decode_spectrum
     bsr     check_header
     bne     decode_done
@@ -103,6 +107,128 @@ decode_spectrum:
     dbra    d1,2b
     moveq   #ERR_NONE,d0
     bra     decode_done
+
+| decode_spc: a0 = file beginning "SP", d1.l = its length, a4 = its end.
+| The runs must give the planes exactly and lie within the bitmap's
+| length, the palettes within the file; then as decode_spectrum.
+decode_spc:
+    moveq   #ERR_DAMAGED,d0
+    subi.l  #SPC_HEADER_BYTES,d1
+    bcs     decode_done
+    lea     4(a0),a3
+    bsr     read_word
+    swap    d0
+    bsr     read_word                   | d0.l: the runs' length
+    cmp.l   d1,d0
+    bhi     spc_damaged
+    lea     SPC_HEADER_BYTES(a0),a3
+    lea     0(a3,d0.l),a2               | a2: the end of the runs, where the palettes start
+    move.w  #1,WS_FIELDS(a5)
+    move.w  #MODE_SPECTRUM,WS_MODE(a5)
+    movea.l WS_SCREEN0(a5),a1
+    moveq   #LINE_BYTES/2-1,d1
+1:  clr.w   (a1)+                       | line 0 blank; a1: plane 0 of line 1
+    dbra    d1,1b
+    moveq   #0,d4                       | d4: the byte of the plane
+    move.l  #4*SPC_PLANE_BYTES,d6       | d6: bytes still to come
+spc_runs:
+    tst.l   d6
+    beq     spc_palettes
+    cmpa.l  a2,a3
+    bhs     spc_damaged                 | the runs end early
+    move.b  (a3)+,d3
+    ext.w   d3
+    ext.l   d3
+    bmi.s   2f
+    addq.l  #1,d3                       | n + 1 bytes as they are
+    cmp.l   d6,d3
+    bhi     spc_damaged
+    move.l  a2,d0
+    sub.l   a3,d0
+    cmp.l   d3,d0
+    blo     spc_damaged
+    sub.l   d3,d6
+    subq.w  #1,d3
+1:  move.b  (a3)+,d0
+    bsr     put_plane_byte
+    dbra    d3,1b
+    bra     spc_runs
+2:  neg.l   d3                          | one byte 2 - n times
+    addq.l  #2,d3
+    cmp.l   d6,d3
+    bhi     spc_damaged
+    cmpa.l  a2,a3
+    bhs     spc_damaged
+    sub.l   d3,d6
+    move.b  (a3)+,d5
+    subq.w  #1,d3
+3:  move.b  d5,d0
+    bsr     put_plane_byte
+    dbra    d3,3b
+    bra     spc_runs
+spc_damaged:
+    moveq   #ERR_DAMAGED,d0
+    bra     decode_done
+
+| spc_palettes: a2 = the palettes. Each in the stream's place, its colours
+| not stored black; then the black palette 0 after the last line.
+spc_palettes:
+    movea.l a2,a3
+    movea.l WS_STREAM0(a5),a1
+    movea.l a1,a0
+    move.w  #SPC_PALETTES*16+16-1,d1
+1:  clr.w   (a0)+
+    dbra    d1,1b
+    move.w  #SPC_PALETTES-1,d3
+2:  move.l  a4,d0
+    sub.l   a3,d0
+    cmpi.l  #2,d0
+    blo     spc_damaged
+    bsr     read_word
+    move.w  d0,d2                       | the mask: bits 0 to 14
+    moveq   #0,d4
+3:  btst    d4,d2
+    beq.s   4f
+    move.l  a4,d0
+    sub.l   a3,d0
+    cmpi.l  #2,d0
+    blo     spc_damaged
+    bsr     read_word
+    move.w  d4,d1
+    add.w   d1,d1
+    move.w  d0,0(a1,d1.w)
+4:  addq.w  #1,d4
+    cmpi.w  #15,d4
+    blo.s   3b
+    lea     32(a1),a1
+    dbra    d3,2b
+    moveq   #ERR_NONE,d0
+    bra     decode_done
+
+| put_plane_byte: d0.b = the next byte of the planes; a1 = the current
+| plane's first word on line 1, d4 = the byte of that plane. Plane p's byte
+| j goes to the screen at line 1 + (j / 2) x 8 + 2p + j mod 2.
+put_plane_byte:
+    move.w  d4,d1
+    lsr.w   #1,d1
+    lsl.w   #3,d1
+    move.w  d4,d2
+    andi.w  #1,d2
+    add.w   d2,d1
+    move.b  d0,0(a1,d1.w)
+    addq.w  #1,d4
+    cmpi.w  #SPC_PLANE_BYTES,d4
+    blo.s   1f
+    moveq   #0,d4
+    addq.l  #2,a1                       | the next plane
+1:  rts
+
+| read_word: d0.w = the big-endian word at (a3)+, at any address.
+read_word:
+    move.b  (a3)+,d0
+    lsl.w   #8,d0
+    move.b  (a3)+,d0
+    rts
 
 | check_header: a0 = file. Sets d7 = flags, d6 = storage format, a6 = the
 | mode record, WS_FIELDS and WS_MODE; returns d0 and the Z flag set when the

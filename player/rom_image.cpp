@@ -65,14 +65,18 @@ std::string size_refusal(const StoredPicture& picture, const PictureLayout& read
 
 }  // namespace
 
-bool is_shown_spectrum_file(const std::vector<uint8_t>& picture_file) {
-    return picture_file.size() == spu_file_bytes && picture_file[5] != header_magic;
+PictureContainer shown_container(const std::vector<uint8_t>& picture_file) {
+    if (picture_file.size() >= size_t{header_bytes} && picture_file[0] == 'S' && picture_file[1] == 'P') {
+        return PictureContainer::spc;
+    }
+    if (picture_file.size() == spu_file_bytes && picture_file[5] != header_magic) return PictureContainer::spu;
+    return PictureContainer::tsl;
 }
 
 std::optional<StoredPicture> read_shown_picture(const std::vector<uint8_t>& picture_file) {
-    if (is_shown_spectrum_file(picture_file)) {
+    if (const PictureContainer kind = shown_container(picture_file); kind != PictureContainer::tsl) {
         std::string ignored;
-        return read_spectrum_file(picture_file, PictureContainer::spu, ignored);
+        return read_spectrum_file(picture_file, kind, ignored);
     }
     for (const ShownMode& mode : shown_modes) {
         std::string ignored;
@@ -83,6 +87,11 @@ std::optional<StoredPicture> read_shown_picture(const std::vector<uint8_t>& pict
 }
 
 std::optional<std::string> rom_refusal(const std::vector<uint8_t>& picture_file) {
+    if (const PictureContainer kind = shown_container(picture_file); kind != PictureContainer::tsl) {
+        std::string error;
+        if (read_spectrum_file(picture_file, kind, error)) return std::nullopt;
+        return error;
+    }
     if (const std::optional<StoredPicture> picture = read_shown_picture(picture_file)) {
         if (picture->storage == storage_raw_headerless) return std::string("storage format 3 (no header) cannot be shown");
         return std::nullopt;

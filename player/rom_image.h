@@ -17,10 +17,12 @@ inline constexpr size_t rom_image_bytes = 256 * 1024;
 // The display's timing trim: every colour change moves by 4 pixels a step.
 inline constexpr int max_timing_trim = 8;
 
-// Whether the display takes the file for a Spectrum 512 picture (.SPU): a
-// file of that size whose sixth byte is not our files' mark (a Spectrum
-// picture's line 0 is blank there).
-bool is_shown_spectrum_file(const std::vector<uint8_t>& picture_file);
+// What the display takes the file for, from its bytes alone: a compressed
+// Spectrum 512 picture (.SPC) when it begins "SP" (and is not too short to
+// be anything); an uncompressed one (.SPU) when it has that size and its
+// sixth byte is not our files' mark (a Spectrum picture's line 0 is blank
+// there); else one of our own files.
+PictureContainer shown_container(const std::vector<uint8_t>& picture_file);
 
 // The file read as the display routines show it: a 320 x 200 screen or a
 // 416 x 274 overscan picture, each in its own palette layout, or a Spectrum

@@ -1,7 +1,7 @@
 | The pictures TSLSHOW shows, in order: the files named on its command
 | line; else those SLIDES.INF lists, one a line, each with the seconds it
-| is shown ("NAME.TSL 10"; none: until a key); else every *.TSL and *.SPU
-| file of the folder in name order. CALIB.TSL, the calibration screen, is left out of
+| is shown ("NAME.TSL 10"; none: until a key); else every *.TSL, *.SPU
+| and *.SPC file of the folder in name order. CALIB.TSL, the calibration screen, is left out of
 | a folder's pictures unless it is the only one.
 
     .include "tos_calls.inc"
@@ -147,7 +147,7 @@ read_seconds:
     bra.s   3b
 4:  rts
 
-| folder_slides: every *.TSL and *.SPU file of the folder, sorted by name.
+| folder_slides: every *.TSL, *.SPU and *.SPC file of the folder, sorted by name.
 folder_slides:
     moveq   #0,d5                       | d5: CALIB.TSL was seen
     pea     dta(pc)
@@ -155,6 +155,8 @@ folder_slides:
     lea     pattern(pc),a0
     bsr.s   pattern_slides
     lea     spectrum_pattern(pc),a0
+    bsr.s   pattern_slides
+    lea     compressed_pattern(pc),a0
     bsr.s   pattern_slides
     move.w  slide_count(pc),d0
     bne     sort_slides
@@ -292,6 +294,7 @@ names_in_order:
 
 pattern:            .asciz  "*.TSL"
 spectrum_pattern:   .asciz  "*.SPU"
+compressed_pattern: .asciz  "*.SPC"
 inf_name:           .asciz  "SLIDES.INF"
 calibration_name:   .asciz  "CALIB.TSL"
     .even

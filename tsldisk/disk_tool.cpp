@@ -11,7 +11,6 @@
 #include "base/file_identity.h"
 #include "base/file_names.h"
 #include "base/file_replace.h"
-#include "output/spectrum_file.h"
 #include "player/tslshow_memory.h"
 #include "tsldisk/floppy_image.h"
 #include "tsldisk/short_names.h"
@@ -24,8 +23,7 @@ namespace {
 // Far more than any picture the display program shows takes (a raw two-field
 // overscan picture is some 170 kB).
 constexpr uint64_t largest_shown_file = uint64_t{1} << 20;
-constexpr const char* spectrum_refusal =
-    "a compressed Spectrum 512 file: TSLSHOW shows .SPU and .TSL files (write it with tsl5 --format spu)";
+
 
 constexpr int most_seconds = 3600;
 
@@ -162,7 +160,6 @@ int run_disk_tool(int argc, const char* const* argv) {
     std::vector<DiskPicture> pictures;
     for (const std::string& input : settings.inputs) {
         DiskPicture picture{input, {}};
-        if (container_of_file_name(input) == PictureContainer::spc) return refuse(input + ": " + spectrum_refusal);
         std::string reason;
         if (!read_whole_file(input, picture.bytes, reason, largest_shown_file)) {
             return refuse(input + ": cannot read the file: " + reason);

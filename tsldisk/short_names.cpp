@@ -28,12 +28,12 @@ std::string numbered(const std::string& base, int n) {
 
 }  // namespace
 
-// ".SPU" for a Spectrum 512 picture (TSLSHOW's folder search finds both),
-// ".TSL" for everything else.
+// ".SPU" or ".SPC" for a Spectrum 512 picture (TSLSHOW's folder search
+// finds all three), ".TSL" for everything else.
 std::string extension_of(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension == ".SPU" ? ".SPU" : ".TSL";
+    return extension == ".SPU" || extension == ".SPC" ? extension : ".TSL";
 }
 
 std::string picture_short_name(const std::string& path) {

@@ -11,7 +11,6 @@
 #include "base/file_identity.h"
 #include "base/file_names.h"
 #include "base/file_replace.h"
-#include "output/spectrum_file.h"
 #include "player/calibration_picture.h"
 #include "player/rom_image.h"
 
@@ -119,10 +118,6 @@ int run_rom_tool(int argc, const char* const* argv) {
         return 1;
     }
 
-    if (container_of_file_name(input) == PictureContainer::spc) {
-        return refuse(input, "a compressed Spectrum 512 file: the display shows .SPU and .TSL files (write it with "
-                             "tsl5 --format spu)");
-    }
     std::vector<uint8_t> file;
     std::string unread;
     if (!read_whole_file(input, file, unread, largest_shown_file)) return refuse(input, "cannot read the file: " + unread);

@@ -199,28 +199,29 @@ TEST(SpectrumFiles, TheViewerRefusesADamagedFileWithItsReason) {
     EXPECT_FALSE(std::filesystem::exists(folder / "cut.png"));
 }
 
-// The display shows uncompressed Spectrum 512 files as they are; a
-// compressed one is sent back with what to do.
-TEST(SpectrumFiles, TheMachinesProgramsTakeUncompressedFilesAndSayWhatToDoWithCompressedOnes) {
+// The machine's programs take both kinds of file, under their own names on
+// a disk, and refuse a damaged one with its reason.
+TEST(SpectrumFiles, TheMachinesProgramsTakeThemAndRefuseADamagedOne) {
     test::TempDir folder;
     ASSERT_EQ(run_tsl5({"-q", "-m", "1", "_test0", "-o", "card.SPU"}, folder.path()).status, 0);
-    ASSERT_EQ(run_tsl5({"-q", "-m", "1", "_test0", "-o", "card.spc"}, folder.path()).status, 0);
+    ASSERT_EQ(run_tsl5({"-q", "-m", "1", "_test1", "-o", "ramp.spc"}, folder.path()).status, 0);
     EXPECT_EQ(test::run_tslrom({"-q", "card.SPU", "-o", "card.img"}, folder.path()).status, 0);
-    const auto disk = test::run_tsldisk({"-o", "show.st", "card.SPU"}, folder.path());
+    EXPECT_EQ(test::run_tslrom({"-q", "ramp.spc", "-o", "ramp.img"}, folder.path()).status, 0);
+    const auto disk = test::run_tsldisk({"-o", "show.st", "card.SPU", "ramp.spc"}, folder.path());
     EXPECT_EQ(disk.status, 0) << disk.err;
     const auto listed = run_command("mdir", {"-b", "-i", "show.st", "::"}, folder.path());
     EXPECT_NE(listed.out.find("::/CARD.SPU"), std::string::npos) << listed.out << listed.err;
+    EXPECT_NE(listed.out.find("::/RAMP.SPC"), std::string::npos) << listed.out << listed.err;
 
-    const auto rom = test::run_tslrom({"card.spc"}, folder.path());
+    std::vector<uint8_t> cut = test::read_bytes(folder / "ramp.spc");
+    cut.resize(cut.size() - 3);
+    test::write_bytes(folder / "cut.spc", cut);
+    const auto rom = test::run_tslrom({"cut.spc"}, folder.path());
     EXPECT_EQ(rom.status, 1);
-    EXPECT_EQ(rom.err,
-              "tslrom: card.spc: a compressed Spectrum 512 file: the display shows .SPU and .TSL files (write it with "
-              "tsl5 --format spu)\n");
-    const auto refused = test::run_tsldisk({"-o", "other.st", "card.spc"}, folder.path());
+    EXPECT_EQ(rom.err, "tslrom: cut.spc: damaged .SPC file: the palettes end early\n");
+    const auto refused = test::run_tsldisk({"-o", "other.st", "cut.spc"}, folder.path());
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err,
-              "tsldisk: card.spc: a compressed Spectrum 512 file: TSLSHOW shows .SPU and .TSL files (write it with "
-              "tsl5 --format spu)\n");
+    EXPECT_EQ(refused.err, "tsldisk: cut.spc: TSLSHOW cannot show it: damaged .SPC file: the palettes end early\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "other.st"));
 }
 

@@ -1,4 +1,4 @@
-// Spectrum 512 pictures (.SPU) on the emulated machine: every register
+// Spectrum 512 pictures (.SPU and .SPC) on the emulated machine: every register
 // changes palette at the format's own columns, and every frame shows
 // exactly the picture netpbm's decoder makes of the file (line 0 black),
 // from a ROM image and in a slideshow TSLSHOW runs under EmuTOS beside our
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, SpectrumColumnsOnMachine, testing::Values(Mac
 // netpbm's picture of a Spectrum 512 file, on the emulator's scale (an ST
 // level L shows as 34 L); empty when it cannot be decoded.
 ScreenFrame netpbm_picture(const std::filesystem::path& folder, const std::string& file) {
-    const RunResult decoded = run_command("sputoppm", {file}, folder);
+    const RunResult decoded = run_command(file.back() == 'C' ? "spctoppm" : "sputoppm", {file}, folder);
     int width = 0, height = 0, maxval = 0, consumed = 0;
     if (std::sscanf(decoded.out.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) != 3 || maxval != 7) {
         return {};
@@ -105,6 +105,7 @@ struct SpectrumPicture {
     std::vector<std::string> tsl5_options;  // none: netpbm's own converter makes the file
     const char* source;
     Machine machine;
+    const char* file = "picture.SPU";  // or picture.SPC, compressed
 };
 
 class SpectrumOnMachine : public testing::TestWithParam<SpectrumPicture> {};
@@ -113,7 +114,7 @@ class SpectrumOnMachine : public testing::TestWithParam<SpectrumPicture> {};
 void make_file(const TempDir& dir, const SpectrumPicture& picture) {
     if (!picture.tsl5_options.empty()) {
         std::vector<std::string> args = picture.tsl5_options;
-        args.insert(args.end(), {"-q", data_file(picture.source), "-o", "picture.SPU"});
+        args.insert(args.end(), {"-q", data_file(picture.source), "-o", picture.file});
         ASSERT_EQ(run_tsl5(args, dir.path()).status, 0);
         return;
     }
@@ -128,9 +129,9 @@ void make_file(const TempDir& dir, const SpectrumPicture& picture) {
 TEST_P(SpectrumOnMachine, EveryFrameIsNetpbmsPicture) {
     TempDir dir;
     make_file(dir, GetParam());
-    const ScreenFrame expected = netpbm_picture(dir.path(), "picture.SPU");
+    const ScreenFrame expected = netpbm_picture(dir.path(), GetParam().file);
     ASSERT_FALSE(expected.empty());
-    ASSERT_EQ(run_tslrom({"-q", "picture.SPU", "-o", "picture.img"}, dir.path()).status, 0);
+    ASSERT_EQ(run_tslrom({"-q", GetParam().file, "-o", "picture.img"}, dir.path()).status, 0);
     EmulatorSetup setup;
     setup.machine = GetParam().machine;
     setup.frames = frames_to_record;
@@ -149,11 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SpectrumPicture{"method_7_coffee_st", {"-m", "7"}, "coffee-320x200.png", Machine::st},
                     SpectrumPicture{"default_astronaut_ste", {"--fit", "fill"}, "astronaut.png", Machine::ste},
                     SpectrumPicture{"ppmtospu_coffee_ste", {}, "coffee-320x200.png", Machine::ste},
-                    SpectrumPicture{"method_7_dusk_mega_ste", {"-m", "7"}, "dusk.png", Machine::megaste}),
+                    SpectrumPicture{"method_7_dusk_mega_ste", {"-m", "7"}, "dusk.png", Machine::megaste},
+                    SpectrumPicture{"compressed_method_7_chelsea_st", {"-m", "7"}, "chelsea.tga", Machine::st,
+                                    "picture.SPC"},
+                    SpectrumPicture{"compressed_default_weave_ste", {"-m", "4"}, "weave.png", Machine::ste,
+                                    "picture.SPC"}),
     [](const testing::TestParamInfo<SpectrumPicture>& info) { return std::string(info.param.name); });
 
-// A disk of one of our pictures and a Spectrum 512 picture, booted under
-// EmuTOS: TSLSHOW shows each in turn, exactly, with only black between.
+// A disk of one of our pictures and two Spectrum 512 pictures (.SPU, .SPC),
+// booted under EmuTOS: TSLSHOW shows each in turn, exactly, with only black
+// between.
 class SpectrumSlideshowOnMachine : public testing::TestWithParam<Machine> {};
 
 TEST_P(SpectrumSlideshowOnMachine, ShowsOurPictureAndTheSpectrumPictureInTurn) {
@@ -162,40 +168,44 @@ TEST_P(SpectrumSlideshowOnMachine, ShowsOurPictureAndTheSpectrumPictureInTurn) {
     ASSERT_EQ(run_tsl5({"-q", "-m", "0", "-f", "1", "-cd", "3", "_test0", "-o", "card.TSL"}, dir.path()).status, 0);
     ASSERT_EQ(run_tslview({"-q", "-cd", "st", "--fields", "card.TSL"}, dir.path()).status, 0);
     ASSERT_EQ(run_tsl5({"-q", "-m", "7", data_file("dusk.png"), "-o", "dusk.SPU"}, dir.path()).status, 0);
+    ASSERT_EQ(run_tsl5({"-q", "-m", "7", data_file("coffee-320x200.png"), "-o", "coffee.SPC"}, dir.path()).status, 0);
     const std::vector<ScreenFrame> card = predicted_fields(dir / "card", Machine::st);
     ASSERT_EQ(card.size(), 1u);
-    const std::vector<ScreenFrame> pictures = {card.front(), netpbm_picture(dir.path(), "dusk.SPU")};
-    ASSERT_FALSE(pictures[1].empty());
-    const RunResult disk = run_tsldisk({"-q", "--seconds", "1", "-o", "show.st", "card.TSL", "dusk.SPU"}, dir.path());
+    const std::vector<ScreenFrame> pictures = {card.front(), netpbm_picture(dir.path(), "dusk.SPU"),
+                                               netpbm_picture(dir.path(), "coffee.SPC")};
+    ASSERT_FALSE(pictures[1].empty() || pictures[2].empty());
+    const RunResult disk =
+        run_tsldisk({"-q", "--seconds", "1", "-o", "show.st", "card.TSL", "dusk.SPU", "coffee.SPC"}, dir.path());
     ASSERT_EQ(disk.status, 0) << disk.err;
 
     EmulatorSetup setup;
     setup.machine = machine;
     setup.memory_kb = 1024;
     setup.floppy = dir / "show.st";
-    setup.frames = 1500;
+    setup.frames = 2000;
     const EmulatorRun run = run_emulator(data_file("emutos/etos256us.img"), setup);
     std::vector<int> order;  // the pictures in the order they came on the screen
-    int shown[2] = {0, 0};
+    int shown[3] = {0, 0, 0};
     bool first_seen = false, mixed = false;
     for (const ScreenFrame& frame : run.frames) {
         int kind = -2;
         if (std::all_of(frame.begin(), frame.end(), [](uint8_t value) { return value == 0; })) kind = -1;
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < 3; ++p) {
             if (frame == pictures[static_cast<size_t>(p)]) kind = p;
         }
         if (kind >= 0) {
             ++shown[kind];
             if (order.empty() || order.back() != kind) order.push_back(kind);
             first_seen = true;
-        } else if (kind == -2 && first_seen && order.size() < 3) {
+        } else if (kind == -2 && first_seen && order.size() < 4) {
             mixed = true;  // neither black nor a picture, between the pictures
         }
     }
-    ASSERT_GE(order.size(), 3u) << run.console;
-    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{0, 1, 0}));
+    ASSERT_GE(order.size(), 4u) << run.console;
+    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 4), (std::vector<int>{0, 1, 2, 0}));
     EXPECT_FALSE(mixed);
-    EXPECT_GE(shown[1], 50) << "a second of the Spectrum picture";
+    EXPECT_GE(shown[1], 50) << "a second of the uncompressed picture";
+    EXPECT_GE(shown[2], 50) << "a second of the compressed picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, SpectrumSlideshowOnMachine, testing::Values(Machine::st, Machine::ste),
