@@ -98,6 +98,22 @@ TEST_F(Slideshow, ShowsTheFolderInNameOrderAndMovesWithTheKeys) {
         << "the desktop is back at the end";
 }
 
+// Spectrum 512 pictures in the folder take their places among ours by name,
+// each shown exactly as netpbm's decoder shows the file.
+TEST_F(Slideshow, ShowsTheFoldersSpectrumPicturesInNameOrderToo) {
+    ASSERT_EQ(run_tsl5({"-q", "-m", "1", "_test1", "-o", "B.SPU"}, dir_.path()).status, 0);
+    ASSERT_EQ(run_tsl5({"-q", "-m", "1", "_test2", "-o", "C.SPC"}, dir_.path()).status, 0);
+    shown_ = {shown_[0], netpbm_spectrum_picture(dir_.path(), "B.SPU"), netpbm_spectrum_picture(dir_.path(), "C.SPC")};
+    ASSERT_FALSE(shown_[1].empty() || shown_[2].empty());
+    StandIn stand_in;
+    stand_in.file_name = "C.SPC";
+    stand_in.more_files = {{"B.SPU", read_bytes(dir_ / "B.SPU")}, {"A.TSL", files_[0]}, {"NOTES.TXT", {'x'}}};
+    const EmulatorSetup setup = keys_in_steps({{3, right_arrow}, {4, right_arrow}, {5, q_key}}, 1200);
+    const EmulatorRun run = run_emulator(system_image(dir_, read_bytes(dir_ / "C.SPC"), stand_in), setup);
+    EXPECT_EQ(pictures_in_turn(run), (std::vector<int>{0, 1, 2})) << run.console;
+    EXPECT_NE(run.console.find("tos: program ended with status 0"), std::string::npos) << run.console;
+}
+
 // Other keys are not heeded: the picture stays on the screen, frame after
 // frame, and the show does not start over.
 TEST_F(Slideshow, AnotherKeyLeavesThePictureOnTheScreen) {

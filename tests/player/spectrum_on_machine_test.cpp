@@ -84,22 +84,6 @@ INSTANTIATE_TEST_SUITE_P(Machines, SpectrumColumnsOnMachine, testing::Values(Mac
                              return info.param == Machine::st ? "st" : "ste";
                          });
 
-// netpbm's picture of a Spectrum 512 file, on the emulator's scale (an ST
-// level L shows as 34 L); empty when it cannot be decoded.
-ScreenFrame netpbm_picture(const std::filesystem::path& folder, const std::string& file) {
-    const RunResult decoded = run_command(file.back() == 'C' ? "spctoppm" : "sputoppm", {file}, folder);
-    int width = 0, height = 0, maxval = 0, consumed = 0;
-    if (std::sscanf(decoded.out.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) != 3 || maxval != 7) {
-        return {};
-    }
-    ScreenFrame frame(static_cast<size_t>(width) * height * 3);
-    if (decoded.out.size() < static_cast<size_t>(consumed) + 1 + frame.size()) return {};
-    for (size_t i = 0; i < frame.size(); ++i) {
-        frame[i] = static_cast<uint8_t>(34 * static_cast<uint8_t>(decoded.out[static_cast<size_t>(consumed) + 1 + i]));
-    }
-    return frame;
-}
-
 struct SpectrumPicture {
     const char* name;
     std::vector<std::string> tsl5_options;  // none: netpbm's own converter makes the file
@@ -129,7 +113,7 @@ void make_file(const TempDir& dir, const SpectrumPicture& picture) {
 TEST_P(SpectrumOnMachine, EveryFrameIsNetpbmsPicture) {
     TempDir dir;
     make_file(dir, GetParam());
-    const ScreenFrame expected = netpbm_picture(dir.path(), GetParam().file);
+    const ScreenFrame expected = netpbm_spectrum_picture(dir.path(), GetParam().file);
     ASSERT_FALSE(expected.empty());
     ASSERT_EQ(run_tslrom({"-q", GetParam().file, "-o", "picture.img"}, dir.path()).status, 0);
     EmulatorSetup setup;
@@ -171,8 +155,8 @@ TEST_P(SpectrumSlideshowOnMachine, ShowsOurPictureAndTheSpectrumPictureInTurn) {
     ASSERT_EQ(run_tsl5({"-q", "-m", "7", data_file("coffee-320x200.png"), "-o", "coffee.SPC"}, dir.path()).status, 0);
     const std::vector<ScreenFrame> card = predicted_fields(dir / "card", Machine::st);
     ASSERT_EQ(card.size(), 1u);
-    const std::vector<ScreenFrame> pictures = {card.front(), netpbm_picture(dir.path(), "dusk.SPU"),
-                                               netpbm_picture(dir.path(), "coffee.SPC")};
+    const std::vector<ScreenFrame> pictures = {card.front(), netpbm_spectrum_picture(dir.path(), "dusk.SPU"),
+                                               netpbm_spectrum_picture(dir.path(), "coffee.SPC")};
     ASSERT_FALSE(pictures[1].empty() || pictures[2].empty());
     const RunResult disk =
         run_tsldisk({"-q", "--seconds", "1", "-o", "show.st", "card.TSL", "dusk.SPU", "coffee.SPC"}, dir.path());

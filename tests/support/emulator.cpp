@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -355,6 +356,20 @@ std::vector<int> frames_showing(const EmulatorRun& run, const std::vector<Screen
         }
     }
     return showing;
+}
+
+ScreenFrame netpbm_spectrum_picture(const std::filesystem::path& folder, const std::string& file) {
+    const RunResult decoded = run_command(file.back() == 'C' ? "spctoppm" : "sputoppm", {file}, folder);
+    int width = 0, height = 0, maxval = 0, consumed = 0;
+    if (std::sscanf(decoded.out.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) != 3 || maxval != 7) {
+        return {};
+    }
+    ScreenFrame frame(static_cast<size_t>(width) * height * 3);
+    if (decoded.out.size() < static_cast<size_t>(consumed) + 1 + frame.size()) return {};
+    for (size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<uint8_t>(34 * static_cast<uint8_t>(decoded.out[static_cast<size_t>(consumed) + 1 + i]));
+    }
+    return frame;
 }
 
 }  // namespace tsl::test

@@ -88,6 +88,11 @@ std::vector<ScreenFrame> predicted_fields(const std::filesystem::path& name, Mac
 std::vector<ScreenFrame> predicted_overscan_fields(const std::filesystem::path& name,
                                                    const std::filesystem::path& file, Machine machine);
 
+// netpbm's picture of a Spectrum 512 file in `folder` (sputoppm, or
+// spctoppm for a name ending in C), on the emulator's scale: an ST level L
+// shows as 34 L on the ST and the STE alike. Empty when it cannot be decoded.
+ScreenFrame netpbm_spectrum_picture(const std::filesystem::path& folder, const std::string& file);
+
 // Checks that a frame before `latest_first` shows one of the fields and that
 // `count` frames from there show the fields in turn, pixel for pixel.
 // Returns what is wrong, or nothing.
