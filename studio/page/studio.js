@@ -499,10 +499,6 @@ function formatFigure(value, digits) {
   return Number(value).toFixed(digits);
 }
 
-function isSpectrumFile(name) {
-  return /\.(SPU|SPC)$/.test(name);
-}
-
 // A picture file's name with another extension.
 function renamed(name, extension) {
   return name.replace(/\.(TSL|SPU|SPC)$/, extension);
@@ -514,12 +510,6 @@ function showResult() {
   $('command').textContent = result.command;
   $('command-note').textContent = page.picture ? decoderNote(page.picture.name) : '';
   for (const id of ['download-tsl', 'download-png', 'download-rom', 'add-to-tray']) $(id).disabled = false;
-  // The display program shows our own files: a Spectrum 512 file goes to the ST's own viewers.
-  const spectrum = isSpectrumFile(result.file_name);
-  for (const id of ['download-rom', 'add-to-tray']) {
-    $(id).disabled = spectrum;
-    $(id).title = spectrum ? 'TSLSHOW shows .TSL files: choose the file format tsl for a ROM or a disk' : '';
-  }
   $('download-tsl').textContent = result.file_name.slice(result.file_name.lastIndexOf('.')) + ' file';
   if (page.fitting) fitZoom();
   else drawViews();

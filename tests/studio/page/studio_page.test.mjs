@@ -103,22 +103,24 @@ test('a picture opened shows as tslview shows the file the page downloads', asyn
   await page.context().close();
 });
 
-test('a Spectrum 512 file: downloaded as tsl5 writes it, shown as tslview shows it, kept from ROM and tray', async () => {
+test('a Spectrum 512 file: downloaded as tsl5 writes it, shown as tslview shows it, its ROM as tslrom makes it', async () => {
   const page = await newPage();
   await openPicture(page, path.join(data, 'coffee.jpg'));
   await waitForCommand(page, (text) => text === 'tsl5 coffee.jpg');
-  await page.selectOption('[data-option="--format"]', 'spu');
-  await waitForCommand(page, (text) => text === 'tsl5 --format spu coffee.jpg');
-  assert.equal(await page.textContent('#download-tsl'), '.SPU file');
-  assert.equal(await page.isDisabled('#download-rom'), true);
-  assert.equal(await page.isDisabled('#add-to-tray'), true);
+  await page.selectOption('[data-option="--format"]', 'spc');
+  await waitForCommand(page, (text) => text === 'tsl5 --format spc coffee.jpg');
+  assert.equal(await page.textContent('#download-tsl'), '.SPC file');
   const file = await download(page, '#download-tsl');
-  assert.match(file, /coffee\.SPU$/);
+  assert.match(file, /coffee\.SPC$/);
   copyFileSync(path.join(data, 'coffee.jpg'), path.join(folder, 'coffee.jpg'));
-  tsl5(['--format', 'spu', 'coffee.jpg', '-o', 'expected.SPU'], folder);
-  assert.deepEqual(readFileSync(file), readFileSync(path.join(folder, 'expected.SPU')));
-  execFileSync(process.env.TSLVIEW, ['-q', file, '-o', path.join(folder, 'spu.png')], {cwd: folder});
-  assert.deepEqual(await canvasPixels(page), await pngPixels(page, path.join(folder, 'spu.png')));
+  tsl5(['--format', 'spc', 'coffee.jpg', '-o', 'expected.SPC'], folder);
+  assert.deepEqual(readFileSync(file), readFileSync(path.join(folder, 'expected.SPC')));
+  execFileSync(process.env.TSLVIEW, ['-q', file, '-o', path.join(folder, 'spc.png')], {cwd: folder});
+  assert.deepEqual(await canvasPixels(page), await pngPixels(page, path.join(folder, 'spc.png')));
+  const rom = await download(page, '#download-rom');
+  assert.match(rom, /coffee\.img$/);
+  execFileSync(process.env.TSLROM, ['-q', file, '-o', path.join(folder, 'expected.img')], {cwd: folder});
+  assert.deepEqual(readFileSync(rom), readFileSync(path.join(folder, 'expected.img')));
   await page.context().close();
 });
 
