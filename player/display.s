@@ -21,14 +21,8 @@
 | there is: the processor's bus cycles start on every fourth cycle only.
 
     .include "hardware.inc"
+    .include "display_sync.inc"
 
-| Where the kernel starts after the first displayed line set the video
-| counter moving: the poll loop's jitter is taken out by shifting
-| SYNC_SHIFT - (counter low byte) places, then SYNC_PAD + trim nops (and the
-| jump into them) bring palette 2 of line 0 onto its column 176. Measured on
-| the emulator, whose palette writes are calibrated against real machines.
-    .equ    SYNC_SHIFT,     16
-    .equ    SYNC_PAD,       27
 
 | The kernels are long: in a program they go ahead of the code that reaches
 | the uninitialised data, which must stay within 32 KB of it.
@@ -119,51 +113,7 @@ next_frame:
     dbra    d1,1b
     lea     2*32(a4),a4                 | the stream starts at line 0's palette 2
 
-    | Where the pad's nops start: later for a positive trim (one out of
-    | range counts as none).
-    lea     pad_end(pc),a3
-    move.w  WS_TRIM(a5),d0
-    cmpi.w  #MAX_TRIM,d0
-    bgt.s   2f
-    cmpi.w  #-MAX_TRIM,d0
-    bge.s   3f
-2:  moveq   #0,d0
-3:  addi.w  #SYNC_PAD,d0
-    add.w   d0,d0
-    suba.w  d0,a3
-
-    | Wait for the vertical blank to load our base into the counter, then for
-    | the counter to move on the first displayed line.
-    move.l  d6,d0
-    swap    d0                          | d0.b: base bits 16-23
-    move.l  d6,d1
-    lsr.w   #8,d1                       | d1.b: base bits 8-15
-wait_reload:
-    cmp.b   VIDEO_COUNT_HI:w,d0
-    bne.s   wait_reload
-    cmp.b   VIDEO_COUNT_MID:w,d1
-    bne.s   wait_reload
-    tst.b   VIDEO_COUNT_LO:w
-    bne.s   wait_reload
-
-    move.l  sp,a0
-    move.l  a0,usp                      | the stack pointer is the stream pointer from here
-    movea.l a4,sp
-    lea     VIDEO_COUNT_LO:w,a0
-    moveq   #0,d0
-wait_display:
-    move.b  (a0),d0
-    beq.s   wait_display
-    | The poll sees the counter up to one loop late: shift by what it has
-    | already moved so that the code below runs at one fixed cycle.
-    moveq   #SYNC_SHIFT,d1
-    sub.w   d0,d1
-    lsl.w   d1,d1
-    jmp     (a3)                        |   8
-    .rept   SYNC_PAD+MAX_TRIM
-    nop
-    .endr
-pad_end:
+    SYNC_TO_LINE_0
     PALETTE_2_AND_BORDER                | line 0
     .rept   199
     KERNEL_LINE

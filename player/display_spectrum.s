@@ -15,12 +15,8 @@
 | line 1's palette 0, written past line 0's last column.
 
     .include "hardware.inc"
+    .include "display_sync.inc"
 
-| As in the 48-colour display: the sync shift, and the pad that brings the
-| code after it to the cycle where that display writes line 0's palette 2
-| at column 176 (after its 8-cycle lea).
-    .equ    SYNC_SHIFT,     16
-    .equ    SYNC_PAD,       27
 | Nops from line 0's tail to line 1's first write at its column LEAD.
     .equ    LEAD_PAD,       7
 
@@ -75,51 +71,7 @@ next_frame:
 1:  move.w  d0,(a0)+
     dbra    d1,1b
 
-    | Where the pad's nops start: later for a positive trim (one out of
-    | range counts as none).
-    lea     pad_end(pc),a3
-    move.w  WS_TRIM(a5),d0
-    cmpi.w  #MAX_TRIM,d0
-    bgt.s   2f
-    cmpi.w  #-MAX_TRIM,d0
-    bge.s   3f
-2:  moveq   #0,d0
-3:  addi.w  #SYNC_PAD,d0
-    add.w   d0,d0
-    suba.w  d0,a3
-
-    | Wait for the vertical blank to load our base into the counter, then for
-    | the counter to move on the first displayed line.
-    move.l  d6,d0
-    swap    d0                          | d0.b: base bits 16-23
-    move.l  d6,d1
-    lsr.w   #8,d1                       | d1.b: base bits 8-15
-wait_reload:
-    cmp.b   VIDEO_COUNT_HI:w,d0
-    bne.s   wait_reload
-    cmp.b   VIDEO_COUNT_MID:w,d1
-    bne.s   wait_reload
-    tst.b   VIDEO_COUNT_LO:w
-    bne.s   wait_reload
-
-    move.l  sp,a0
-    move.l  a0,usp                      | the stack pointer is the stream pointer from here
-    movea.l a4,sp
-    lea     VIDEO_COUNT_LO:w,a0
-    moveq   #0,d0
-wait_display:
-    move.b  (a0),d0
-    beq.s   wait_display
-    | The poll sees the counter up to one loop late: shift by what it has
-    | already moved so that the code below runs at one fixed cycle.
-    moveq   #SYNC_SHIFT,d1
-    sub.w   d0,d1
-    lsl.w   d1,d1
-    jmp     (a3)                        |   8
-    .rept   SYNC_PAD+MAX_TRIM
-    nop
-    .endr
-pad_end:
+    SYNC_TO_LINE_0
     | From here the 48-colour display's first move.l starts 8 cycles on and
     | writes at line 0's column 176; line 1's first move.l starts 336 cycles
     | after that one. Line 1's palette 0 is written past line 0's end.
