@@ -32,16 +32,28 @@ send_to_keyboard:
     rts
 
 | drain_keyboard: interrupts off. Reads whatever the ACIA holds, so that
-| the show starts on a packet boundary.
+| the show starts on a packet boundary. Returns d0.w = the first of those
+| bytes that is a key going down that moves or ends a show (the mouse is
+| paused, so the bytes are keys), else 0 (Z).
 drain_keyboard:
-    moveq   #15,d1
+    movem.l d2-d3,-(sp)
+    moveq   #0,d3                       | the show key found
+    moveq   #15,d2
 1:  btst    #ACIA_RECEIVED,ACIA_KEY_CTRL:w
-    beq.s   2f
+    beq.s   3f
+    moveq   #0,d0
     move.b  ACIA_KEY_DATA:w,d0
-    dbra    d1,1b
-2:  rts
+    tst.w   d3
+    bne.s   2f
+    bsr.s   is_show_key                 | a key going up (bit 7) is none
+    beq.s   2f
+    move.w  d0,d3
+2:  dbra    d2,1b
+3:  move.w  d3,d0
+    movem.l (sp)+,d2-d3
+    rts
 
-| gap_key: user mode. Returns d0.w = the scan code of the first key waiting
+| gap_key: user mode, or supervisor mode with interrupts off. Returns d0.w = the scan code of the first key waiting
 | in the system's buffer that moves or ends a show, the keys before it
 | dropped; 0 (Z) when there is none. Keeps d3-d7/a3-a6.
 gap_key:

@@ -89,9 +89,10 @@ tos_main:
 
 | slideshow: shows the pictures in turn until Esc or Q. d6: the picture,
 | d5: the step (1 or -1), d4: pictures skipped in a row, a4: the picture's
-| entry (the system's calls keep d3-d7/a3-a6). The keys pressed while the
-| screen is black count as soon as the next picture is read, and before
-| it is.
+| entry (the system's calls keep d3-d7/a3-a6). A key pressed while the
+| screen is black acts before the next picture is shown: it is looked for
+| before the picture is read, after, and once interrupts are off for the
+| show.
 slideshow:
     lea     in_slideshow(pc),a0
     move.w  #1,(a0)
@@ -552,17 +553,39 @@ enter_show_state:
     bra     show_view
 
 | show_with_interrupts_off: the show itself; returns d0.w as show_until_done.
-| The screen is black from the end of the last frame shown.
+| The screen is black from the end of the last frame shown. A key taken by
+| key_before_the_show ends it before the first frame.
 show_with_interrupts_off:
     move.w  sr,-(sp)
     ori.w   #0x0700,sr
-    bsr     drain_keyboard
+    bsr.s   key_before_the_show
+    bne.s   1f
     bsr.s   show_until_done
-    move.w  d0,-(sp)
+1:  move.w  d0,-(sp)
     bsr     black_at_once
     bsr     drop_held_tick
     move.w  (sp)+,d0
     move.w  (sp)+,sr
+    rts
+
+| key_before_the_show: interrupts off. Empties the keyboard's ACIA, so that
+| the show starts on a packet boundary. In a slideshow returns d0.w = a key
+| that moves or ends it pressed before the first frame: while interrupts
+| were on (the floppy wait) such a key went to the system's buffer, and one
+| pressed since is still in the ACIA. Else 0 (Z).
+key_before_the_show:
+    move.w  in_slideshow(pc),d0
+    bne.s   1f
+    bsr     drain_keyboard
+    moveq   #0,d0
+    rts
+1:  bsr     gap_key                     | the system's buffer, as in the gap
+    move.w  d0,-(sp)
+    bsr     drain_keyboard              | d0.w: a show key the ACIA held
+    move.w  (sp)+,d1
+    beq.s   2f
+    move.w  d1,d0                       | the buffer's key was pressed first
+2:  tst.w   d0
     rts
 
 | leave_show_state: the mouse, the desktop's view and the machine's speed

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,69 @@ TEST(DiskUnderEmuTosKeys, EscapeWhileTheNextPictureLoadsEndsTheShow) {
     EXPECT_NE(run.console.find("Pterm(0)"), std::string::npos) << run.console;
     EXPECT_EQ(first_mixed_frame(kinds), -1);
 }
+
+// A key pressed anywhere while the screen is black acts before the next
+// picture is shown. Between two pictures the show reads the next one from
+// the floppy, decodes it, and waits for the drive to be deselected, with
+// the system's interrupts on throughout; the cases put a key in each part.
+// The reads end at the fifth and the sixth Fclose (the show's list and its
+// measuring of three files close four before); measured here, a card is
+// decoded within 30 frames of its read and shown 66-76 frames after it.
+struct KeyInTheShow {
+    const char* name;
+    int after_read;  // of the first card (1) or of the second (2)
+    int delay_frames;
+    const char* key;
+    std::vector<int> cards_shown;
+    bool first_card_cut_short;
+};
+
+void PrintTo(const KeyInTheShow& timing, std::ostream* out) { *out << timing.name; }
+
+constexpr const char* left_arrow = "keypress 75";
+
+const KeyInTheShow keys_in_the_show[] = {
+    {"EscapeDuringAPicture", 1, 130, escape, {0}, true},
+    {"LeftArrowEarlyInTheGap", 1, 200, left_arrow, {0, 0}, false},
+    {"SpaceRightAfterTheRead", 2, 0, space_bar, {0, 2}, false},
+    {"EscapeDuringTheFloppyWait", 2, 40, escape, {0}, false},
+    {"SpaceLateInTheFloppyWait", 2, 60, space_bar, {0, 2}, false},
+};
+
+class ShowKeysUnderEmuTos : public testing::TestWithParam<KeyInTheShow> {};
+
+TEST_P(ShowKeysUnderEmuTos, AKeyActsBeforeTheNextPictureIsShown) {
+    const KeyInTheShow& timing = GetParam();
+    TempDir dir;
+    const std::vector<ScreenFrame> cards = make_cards(dir, Machine::ste, 3);
+    ASSERT_EQ(run_tsldisk({"-q", "--seconds", "2", "-o", "show.st", "card0.TSL", "card1.TSL", "card2.TSL"},
+                          dir.path()).status, 0);
+    EmulatorSetup setup = boot_from_floppy(Machine::ste, dir / "show.st", 1500);
+    setup.trace = "gemdos";
+    setup.real_time_after = "Fclose(6)";
+    setup.real_time_after_count = 5;
+    setup.input_after = "Fclose(6)";
+    setup.input_after_count = 4 + timing.after_read;
+    setup.input_delay_frames = timing.delay_frames;
+    setup.input = {timing.key};
+    setup.input_repeats = false;
+    const EmulatorRun run = run_emulator(emutos_image(), setup);
+    const std::vector<int> kinds = frame_kinds(run, cards);
+    EXPECT_EQ(cards_in_turn(kinds), timing.cards_shown) << run.console;
+    EXPECT_EQ(first_mixed_frame(kinds), -1);
+    const auto first_card_frames = std::count(kinds.begin(), kinds.end(), 0);
+    if (timing.first_card_cut_short) {
+        EXPECT_LT(first_card_frames, 100);
+    } else {
+        EXPECT_GE(first_card_frames, 100);
+    }
+    if (timing.key == escape) {
+        EXPECT_NE(run.console.find("Pterm(0)"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, ShowKeysUnderEmuTos, testing::ValuesIn(keys_in_the_show),
+                         [](const testing::TestParamInfo<KeyInTheShow>& info) { return info.param.name; });
 
 // A folder served as drive C, with TSLSHOW.TOS and what the test puts there.
 EmulatorSetup run_from_folder(const TempDir& dir, const std::string& program, int frames) {

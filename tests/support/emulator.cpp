@@ -118,6 +118,11 @@ std::string send_event(const std::string& fifo, const std::string& event) {
     return "[ -p '" + fifo + "' ] && timeout 1 sh -c \"echo 'hatari-event " + event + "' > '" + fifo + "'\"; ";
 }
 
+// Shell text that changes one of the emulator's options as it runs.
+std::string send_option(const std::string& fifo, const std::string& option) {
+    return "[ -p '" + fifo + "' ] && timeout 1 sh -c \"echo 'hatari-option " + option + "' > '" + fifo + "'\"; ";
+}
+
 // Shell text that is true while the console shows `marker` fewer than
 // `count` times (read from standard input, grep counts 0 also before the
 // console exists).
@@ -145,6 +150,11 @@ std::string wait_frames(const std::string& recording, int frames) {
 std::string input_script(const EmulatorSetup& setup, const std::string& fifo, const std::string& console,
                          const std::string& recording) {
     std::string script;
+    if (!setup.real_time_after.empty()) {
+        script += "while kill -0 $pid 2>/dev/null && " +
+                  fewer_than(console, setup.real_time_after, setup.real_time_after_count) + "; do sleep 0.01; done; " +
+                  send_option(fifo, "--fast-forward off");
+    }
     if (!setup.input_steps.empty()) {
         for (const EmulatorSetup::InputStep& step : setup.input_steps) {
             script += "while kill -0 $pid 2>/dev/null && " + fewer_than(console, setup.input_after, step.count) +
@@ -170,7 +180,11 @@ std::string input_script(const EmulatorSetup& setup, const std::string& fifo, co
     for (size_t i = 0; i + 1 < setup.input.size(); ++i) {
         script += send_event(fifo, setup.input[i]) + wait_frames(recording, 5);
     }
-    script += "while kill -0 $pid 2>/dev/null; do " + send_event(fifo, setup.input.back()) + "sleep 0.02; done; ";
+    if (setup.input_repeats) {
+        script += "while kill -0 $pid 2>/dev/null; do " + send_event(fifo, setup.input.back()) + "sleep 0.02; done; ";
+    } else {
+        script += send_event(fifo, setup.input.back());
+    }
     return script;
 }
 

@@ -39,6 +39,13 @@ struct EmulatorSetup {
     std::string input_after;
     int input_after_count = 1;
     int input_delay_frames = 0;
+    bool input_repeats = true;        // false: every event of `input` is sent once
+    // From when the console shows `real_time_after` `real_time_after_count`
+    // times, the emulator runs at the machine's own speed instead of as fast
+    // as it can, so that an event lands within a frame of its wait.
+    std::string real_time_after;
+    int real_time_after_count = 1;
+    // (the last again and again unless `input_repeats` is false).
     // Or input in steps: each event waits until the console shows
     // `input_after` at least `count` times, then `input_delay_frames`
     // frames, and is sent; again only if 50 frames pass before the console
