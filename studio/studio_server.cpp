@@ -21,6 +21,8 @@
 #include "base/text_numbers.h"
 #include "studio/client_connection.h"
 #include "studio/embedded_files.h"
+#include "studio/guarded_http_server.h"
+#include "studio/served_hosts.h"
 #include "studio/studio_conversion.h"
 #include "studio/studio_disk.h"
 
@@ -181,7 +183,7 @@ bool read_request(const httplib::Request& http, ConversionRequest& request, std:
 }  // namespace
 
 struct StudioServer::Parts {
-    httplib::Server http;
+    GuardedHttpServer http{WaitingLimits{}, connection_threads, refusal_of_head};
     std::string host;
     int port = 0;
     // The library heeds a stop only once its loop runs: a stop asked for
@@ -194,11 +196,19 @@ struct StudioServer::Parts {
     const std::string secret = make_secret();
     Studio studio{work_folder, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
 
-    // Requests must name the address served: "host:port" (and, for the
-    // loopback address, "localhost:port").
-    bool host_served(const std::string& named) const {
-        const std::string suffix = ":" + std::to_string(port);
-        return named == host + suffix || (host == "127.0.0.1" && named == "localhost" + suffix);
+    // A request's head, before its body is read: a body only for a call
+    // that takes one, and no larger than the studio takes.
+    static std::optional<std::string> refusal_of_head(const RequestHead& head) {
+        const auto refusal = [](int status, const char* reason, const std::string& message) {
+            return refusal_response(status, reason, nlohmann::json{{"error", message}}.dump());
+        };
+        if (head.length_unreadable) return refusal(400, "Bad Request", "the request's length (Content-Length) is unreadable");
+        const uint64_t length = head.content_length.value_or(0);
+        if (length > max_request_bytes) return refusal(413, "Payload Too Large", "the request is larger than 64 MB");
+        if (length > 0 && head.method != "POST") {
+            return refusal(413, "Payload Too Large", "a " + head.method + " request carries no body");
+        }
+        return std::nullopt;
     }
     // The checks every call of the API passes: the page's own origin, the secret.
     std::optional<Reply> refusal_of_call(const httplib::Request& request) const {
@@ -216,22 +226,14 @@ struct StudioServer::Parts {
 
 void StudioServer::Parts::add_routes() {
     http.set_payload_max_length(max_request_bytes);
-    // Connections that trickle their requests hold a thread each until they
-    // go quiet for the read timeout: enough threads that a handful of them
-    // leaves the page its answers.
-    http.new_task_queue = [] { return new httplib::ThreadPool(connection_threads); };
-    http.set_read_timeout(5, 0);
-    // One request a connection: a refused request's body is never taken for
-    // the next request (the page's calls open new connections as they need).
-    http.set_keep_alive_max_count(1);
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         // The size limit needs the length up front: a body in chunks is not read at all.
         if (request.has_header("Transfer-Encoding")) {
             send_json(response, error_reply(411, "a request must give its length (Content-Length)"));
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (!host_served(request.get_header_value("Host"))) {
-            send_json(response, error_reply(403, "this server answers requests for " + host + ":" +
+        if (!host_served(host, port, request.get_header_value("Host"))) {
+            send_json(response, error_reply(403, "this server answers requests for " + host_in_address(host) + ":" +
                                                      std::to_string(port) + " only"));
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -354,6 +356,7 @@ void StudioServer::Parts::add_routes() {
 StudioServer::StudioServer() : parts_(std::make_unique<Parts>()) { parts_->add_routes(); }
 
 StudioServer::~StudioServer() {
+    parts_->http.end_connections();  // no thread serves a request while the studio goes
     std::error_code ignored;
     if (!parts_->work_folder.empty()) std::filesystem::remove_all(parts_->work_folder, ignored);
 }
@@ -363,17 +366,21 @@ bool StudioServer::bind(const std::string& host, int port) {
     parts_->host = host;
     if (port == 0) {
         parts_->port = parts_->http.bind_to_any_port(host);
-        return parts_->port > 0;
+    } else if (parts_->http.bind_to_port(host, port)) {
+        parts_->port = port;
+    } else {
+        return false;
     }
-    parts_->port = port;
-    return parts_->http.bind_to_port(host, port);
+    if (parts_->port <= 0) return false;
+    parts_->http.widen_backlog();
+    return true;
 }
 
 int StudioServer::port() const { return parts_->port; }
 
 const std::string& StudioServer::secret() const { return parts_->secret; }
 
-std::string StudioServer::address() const { return "http://" + parts_->host + ":" + std::to_string(parts_->port) + "/"; }
+std::string StudioServer::address() const { return address_to_open(parts_->host, parts_->port); }
 
 bool StudioServer::serve() {
     {
@@ -395,6 +402,7 @@ void StudioServer::stop() {
     }
     while (!parts_->http.is_running() && !parts_->served) std::this_thread::yield();
     parts_->http.stop();
+    parts_->http.end_connections();
 }
 
 }  // namespace tsl::studio

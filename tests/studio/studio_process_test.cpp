@@ -21,6 +21,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -141,8 +142,9 @@ TEST(StudioProcess, ATerminationStopsTheConversionsAndTheStudioCleansUp) {
     EXPECT_TRUE(folder_names(temp.path()).empty()) << "its work folder is left";
 }
 
-// While a connection trickles its request, the server cannot close; a second
-// interrupt ends the process then and there.
+// While a connection trickles its request's body, the server waits a moment
+// for it before cutting it; a second interrupt ends the process then and
+// there.
 TEST(StudioProcess, ASecondInterruptEndsItAtOnce) {
     TempDir temp;
     StudioProcess studio(temp.path());
@@ -154,10 +156,12 @@ TEST(StudioProcess, ASecondInterruptEndsItAtOnce) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     std::atomic<bool> ended{false};
+    const std::string head = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(studio.port()) +
+                             "\r\nContent-Length: 600\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
     std::thread trickle([fd, &ended] {
-        const std::string request = "GET / HTTP/1.1\r\nX-Slow: " + std::string(600, 'x');
-        for (size_t i = 0; i < request.size() && !ended; ++i) {
-            (void)!::send(fd, &request[i], 1, MSG_NOSIGNAL);
+        for (size_t i = 0; i < 600 && !ended; ++i) {
+            (void)!::send(fd, "x", 1, MSG_NOSIGNAL);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
@@ -171,6 +175,62 @@ TEST(StudioProcess, ASecondInterruptEndsItAtOnce) {
     trickle.join();
     ::close(fd);
     EXPECT_EQ(status, 130);
+}
+
+// A connection to the studio on the loopback, or -1.
+int connect_to_port(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// One interrupt ends the studio, with status 0, while its clients hold a
+// thousand silent connections, trickle heads and a body, and leave an answer
+// unread: nothing they do keeps it up.
+TEST(StudioProcess, AnInterruptEndsItWhateverItsClientsDo) {
+    TempDir temp;
+    StudioProcess studio(temp.path());
+    ASSERT_GT(studio.port(), 0);
+    std::vector<int> held;
+    for (int i = 0; i < 1000; ++i) held.push_back(connect_to_port(studio.port()));
+    std::vector<int> trickling;
+    for (int i = 0; i < 8; ++i) trickling.push_back(connect_to_port(studio.port()));
+    const int slow_body = connect_to_port(studio.port());
+    const std::string head = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(studio.port()) +
+                             "\r\nContent-Length: 1000000\r\n\r\n";
+    ASSERT_EQ(::send(slow_body, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    const int unread = connect_to_port(studio.port());
+    const std::string page_request = "GET /TSLSHOW.TOS HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(studio.port()) +
+                                     "\r\n\r\n";
+    ASSERT_EQ(::send(unread, page_request.data(), page_request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(page_request.size()));
+    std::atomic<bool> ended{false};
+    std::thread trickle([&] {
+        for (int i = 0; i < 600 && !ended; ++i) {
+            for (const int fd : trickling) (void)!::send(fd, "G", 1, MSG_NOSIGNAL);
+            (void)!::send(slow_body, "x", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    ASSERT_TRUE(studio.client().Get("/")) << "the page is answered meanwhile";
+    const auto interrupted = std::chrono::steady_clock::now();
+    studio.signal(SIGINT);
+    EXPECT_EQ(studio.read_line(), "tslstudio: stopping (Ctrl-C again ends it at once)");
+    EXPECT_EQ(studio.wait(), 0);
+    const auto stopping = std::chrono::duration<double>(std::chrono::steady_clock::now() - interrupted).count();
+    RecordProperty("seconds_to_stop", std::to_string(stopping));
+    ended = true;
+    trickle.join();
+    for (const int fd : held) ::close(fd);
+    for (const int fd : trickling) ::close(fd);
+    ::close(slow_body);
+    ::close(unread);
+    EXPECT_TRUE(folder_names(temp.path()).empty()) << "its work folder is left";
 }
 
 TEST(StudioProcess, ClearsTheWorkFoldersOfKilledRunsAndOnlyThose) {
