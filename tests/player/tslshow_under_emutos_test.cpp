@@ -76,6 +76,30 @@ std::vector<int> cards_in_turn(const std::vector<int>& kinds) {
     return order;
 }
 
+// A card shown without a break, for so many frames.
+struct Showing {
+    int card;
+    int frames;
+    bool operator==(const Showing&) const = default;
+};
+
+void PrintTo(const Showing& showing, std::ostream* out) {
+    *out << "card " << showing.card << " for " << showing.frames << " frames";
+}
+
+std::vector<Showing> showings(const std::vector<int>& kinds) {
+    std::vector<Showing> shown;
+    for (size_t n = 0; n < kinds.size(); ++n) {
+        if (kinds[n] < 0) continue;
+        if (n > 0 && kinds[n - 1] == kinds[n]) {
+            ++shown.back().frames;
+        } else {
+            shown.push_back({kinds[n], 1});
+        }
+    }
+    return shown;
+}
+
 // The first frame from the first card to the last that is neither black
 // nor a card, or -1.
 int first_mixed_frame(const std::vector<int>& kinds) {
@@ -190,6 +214,77 @@ TEST_P(ShowKeysUnderEmuTos, AKeyActsBeforeTheNextPictureIsShown) {
 
 INSTANTIATE_TEST_SUITE_P(Timings, ShowKeysUnderEmuTos, testing::ValuesIn(keys_in_the_show),
                          [](const testing::TestParamInfo<KeyInTheShow>& info) { return info.param.name; });
+
+// A Mega STE a user's AUTO program left at 16 MHz with its cache on. The
+// show puts it at 8 MHz without cache, the speed its display is timed for:
+// every frame from the first picture on should be black or exactly a field,
+// each picture its two seconds. Disabled: about one run in ten, the emulator
+// started at 16 MHz shows three wrong frames as the second picture (a
+// two-field overscan one) begins, though the speed register reads 8 MHz
+// without cache throughout; neither writing it again nor waiting up to 25
+// ticks before the show ends it. Kept as the reproduction of that fault.
+constexpr int runs_a_round = 6;
+
+// The disk tsldisk wrote, with `program` put in its AUTO folder ahead of
+// TSLSHOW.PRG, so that the system runs it first.
+void put_in_auto_folder_first(const TempDir& dir, const std::string& disk, const std::string& program) {
+    const std::vector<std::vector<std::string>> steps = {
+        {"mcopy", "-n", "-i", disk, "::/AUTO/TSLSHOW.PRG", "TSLSHOW.PRG"},
+        {"mdel", "-i", disk, "::/AUTO/TSLSHOW.PRG"},
+        {"mcopy", "-i", disk, program, "::/AUTO/" + program},
+        {"mcopy", "-i", disk, "TSLSHOW.PRG", "::/AUTO/TSLSHOW.PRG"},
+    };
+    for (const std::vector<std::string>& step : steps) {
+        const RunResult run = run_command(step[0], {step.begin() + 1, step.end()}, dir.path());
+        ASSERT_EQ(run.status, 0) << step[0] << ": " << run.err;
+    }
+}
+
+class MegaSteAtFullSpeedUnderEmuTos : public testing::TestWithParam<int> {};
+
+TEST_P(MegaSteAtFullSpeedUnderEmuTos, DISABLED_EveryFrameIsBlackOrAFieldAndEachPictureItsTime) {
+    TempDir dir;
+    ASSERT_EQ(run_tsl5({"-q", "--timing", "overscan", "-m", "0", "-f", "1", "_test2", "-o", "CARD.TSL"},
+                       dir.path()).status, 0);
+    ASSERT_EQ(run_tsl5({"-q", "--timing", "overscan", "-f", "2", data_file("coffee.jpg"), "-o", "COFFEE.TSL"},
+                       dir.path()).status, 0);
+    std::vector<std::vector<ScreenFrame>> pictures;
+    for (const char* name : {"CARD", "COFFEE"}) {
+        const std::string file = std::string(name) + ".TSL";
+        ASSERT_EQ(run_tslview({"-q", "--fields", file}, dir.path()).status, 0);
+        pictures.push_back(predicted_overscan_fields(dir / name, dir / file, Machine::megaste));
+        ASSERT_FALSE(pictures.back().empty()) << name;
+    }
+    ASSERT_EQ(run_tsldisk({"-q", "--seconds", "2", "-o", "show.st", "CARD.TSL", "COFFEE.TSL"}, dir.path()).status, 0);
+    std::filesystem::copy_file(FULL_SPEED_PROGRAM, dir / "FAST.PRG");
+    put_in_auto_folder_first(dir, "show.st", "FAST.PRG");
+    for (int run_number = 0; run_number < runs_a_round; ++run_number) {
+        EmulatorSetup setup = boot_from_floppy(Machine::megaste, dir / "show.st", 1800);
+        setup.cpu_mhz = 16;
+        setup.borders = true;
+        const EmulatorRun run = run_emulator(emutos_image(), setup);
+        // Each frame: the picture it shows a field of, black, or neither.
+        std::vector<int> kinds;
+        for (const ScreenFrame& frame : run.frames) {
+            int kind = std::all_of(frame.begin(), frame.end(), [](uint8_t value) { return value == 0; })
+                           ? black : not_a_picture;
+            for (size_t picture = 0; picture < pictures.size(); ++picture) {
+                for (const ScreenFrame& field : pictures[picture]) {
+                    if (frame == field) kind = static_cast<int>(picture);
+                }
+            }
+            kinds.push_back(kind);
+        }
+        SCOPED_TRACE("run " + std::to_string(run_number));
+        const std::vector<Showing> shown = showings(kinds);
+        ASSERT_GE(shown.size(), 2u) << run.console;
+        EXPECT_EQ(shown[0], (Showing{0, 100}));
+        EXPECT_EQ(shown[1], (Showing{1, 100}));
+        EXPECT_EQ(first_mixed_frame(kinds), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, MegaSteAtFullSpeedUnderEmuTos, testing::Range(0, 4));
 
 // A folder served as drive C, with TSLSHOW.TOS and what the test puts there.
 EmulatorSetup run_from_folder(const TempDir& dir, const std::string& program, int frames) {
