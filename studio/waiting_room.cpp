@@ -18,6 +18,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a refused connection may go on sending (a body it had begun)
+// before it is closed: until then what it sends is dropped, so that it can
+// read the answer rather than have the connection reset under it.
+constexpr std::chrono::milliseconds answered_time{2000};
 // A partial head is looked at again this much later: the bytes already
 // come stay in the socket (they are peeked, for the server reads them), so
 // the socket reads as ready until more come.
@@ -56,17 +60,6 @@ size_t lines_in(const std::string& head) {
     size_t lines = 1;
     for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) ++lines;
     return lines;
-}
-
-// Answers a connection on the server's behalf and closes it. The head it
-// sent is taken first, so that closing finds nothing unread (which would
-// reset the connection before the client read the answer).
-void refuse(int socket, size_t head_bytes, const std::string& response) {
-    std::vector<char> head(head_bytes);
-    (void)!::recv(socket, head.data(), head.size(), MSG_DONTWAIT);
-    (void)!::send(socket, response.data(), response.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::shutdown(socket, SHUT_WR);
-    ::close(socket);
 }
 
 }  // namespace
@@ -196,6 +189,20 @@ void WaitingRoom::watch() {
 // Under the lock, for a connection with bytes come (or closed): hands it to
 // the threads once its head is whole, refuses it, or leaves it waiting.
 void WaitingRoom::look_at(Guest& guest, bool& leaves) {
+    if (guest.answered) {
+        // At most 256 KB a look, so that a fast sender does not keep the
+        // watcher from the others.
+        char dropped[16384];
+        ssize_t come = 0;
+        for (int looks = 0; looks < 16 && (come = ::recv(guest.socket, dropped, sizeof dropped, MSG_DONTWAIT)) > 0;
+             ++looks) {
+        }
+        if (come == 0 || (come < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            ::close(guest.socket);
+            leaves = true;
+        }
+        return;
+    }
     std::string bytes(limits_.head_bytes + 4, '\0');
     const ssize_t come = ::recv(guest.socket, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
     if (come < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
@@ -213,10 +220,11 @@ void WaitingRoom::look_at(Guest& guest, bool& leaves) {
             leaves = false;
             return;
         }
-        refuse(guest.socket, bytes.size(),
+        refuse(guest, bytes.size(),
                refusal_response(431, "Request Header Fields Too Large",
                                 R"({"error":"the request's head is larger than )" +
                                     std::to_string(limits_.head_bytes / 1024) + R"( KB"})"));
+        leaves = false;
         return;
     }
     const std::string head = bytes.substr(0, head_end);
@@ -232,10 +240,25 @@ void WaitingRoom::look_at(Guest& guest, bool& leaves) {
         refusal = check_(read);
     }
     if (refusal) {
-        refuse(guest.socket, head_end + 4, *refusal);
+        refuse(guest, head_end + 4, *refusal);
+        leaves = false;
         return;
     }
     hand_over(guest.socket);
+}
+
+// Under the lock: answers a connection on the server's behalf. The head it
+// sent is taken first; the connection then stays a while, its further bytes
+// dropped, so that closing it finds nothing unread (which would reset it
+// before the client read the answer).
+void WaitingRoom::refuse(Guest& guest, size_t head_bytes, const std::string& response) {
+    std::vector<char> head(head_bytes);
+    (void)!::recv(guest.socket, head.data(), head.size(), MSG_DONTWAIT);
+    (void)!::send(guest.socket, response.data(), response.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(guest.socket, SHUT_WR);
+    guest.answered = true;
+    guest.deadline = Clock::now() + answered_time;
+    guest.next_look = Clock::now();
 }
 
 // Under the lock.

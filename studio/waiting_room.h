@@ -72,9 +72,11 @@ private:
         std::string address;
         std::chrono::steady_clock::time_point deadline;
         std::chrono::steady_clock::time_point next_look;  // a partial head is looked at again later
+        bool answered = false;  // refused: what it still sends is read and dropped until it closes
     };
     void watch();
     void look_at(Guest& guest, bool& leaves);
+    void refuse(Guest& guest, size_t head_bytes, const std::string& response);
     void make_room_for(const std::string& address);
     void hand_over(int socket);
     void work();
