@@ -160,15 +160,38 @@ function saveAddress() {
   history.replaceState(null, '', '#' + query.toString());
 }
 
+// Why the option table does not allow `value` for `setting`, or null when it does.
+function refusalOf(setting, value) {
+  if (setting.choices) return setting.choices.some(([choice]) => choice === value) ? null : 'not one of its choices';
+  if (setting.kind === 'text') return null;
+  const number = Number(value);
+  if (value.trim() === '' || !Number.isFinite(number)) return 'not a number';
+  if (number < setting.min || number > setting.max) return `not from ${setting.min} to ${setting.max}`;
+  return null;
+}
+
+// The address's settings, each checked by the option table: a wrong one is
+// named, replaced by its default, and taken out of the address.
 function restoreAddress() {
   const query = new URLSearchParams(location.hash.slice(1));
   const values = {};
-  for (const [key, value] of query) values[key] = value;
+  const refused = [];
+  for (const [key, value] of query) {
+    const setting = allSettings.find((each) => each.option === key);
+    const reason = key === 'card' ? null : setting ? refusalOf(setting, value) : 'not a setting of the page';
+    if (reason) refused.push(`${key}=${value} (${reason})`);
+    else values[key] = value;
+  }
   applySettings(values);
   if (values.card) {
     page.card = values.card;
     $('card').value = values.card;
     $('picture-name').textContent = values.card;
+  }
+  if (refused.length) {
+    page.notice = `the address's ${refused.join(', ')}: the default is used instead`;
+    showMessage(page.notice);
+    saveAddress();
   }
 }
 
@@ -197,6 +220,7 @@ function takePictureEvents() {
   $('open').addEventListener('click', () => $('file').click());
   $('file').addEventListener('change', (event) => {
     const file = event.target.files[0];
+    event.target.value = '';  // so that choosing the same file again opens it again
     if (file) openPicture(file, file.name);
   });
   $('card').addEventListener('change', () => {

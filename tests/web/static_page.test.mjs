@@ -223,6 +223,17 @@ test('a reload restores the settings and the picture', async () => {
   await page.context().close();
 });
 
+test('wrong values in the address are named and replaced by their defaults', async () => {
+  const page = await newPage('#-m=9&--gamma=99&-cd=st');
+  await page.waitForSelector('[data-option="-m"]');
+  await page.waitForFunction(() => document.getElementById('message').textContent.includes('-m=9'));
+  assert.equal(await page.inputValue('[data-option="-m"]'), '4');
+  assert.equal(await page.inputValue('[data-option="--gamma"]'), '1');
+  assert.equal(await page.inputValue('[data-option="-cd"]'), 'st');
+  assert.ok((await page.textContent('#message')).includes('--gamma=99 (not from 0.2 to 5)'));
+  await page.context().close();
+});
+
 test('the tray\'s pictures download as tsldisk\'s disk, which mtools reads', async () => {
   const page = await newPage('#card=_test1');
   await waitForCommand(page, 'tsl5 _test1');

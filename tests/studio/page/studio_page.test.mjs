@@ -250,6 +250,29 @@ test('a reload restores the settings and the test card', async () => {
   await page.context().close();
 });
 
+test('wrong values in the address are named and replaced by their defaults', async () => {
+  const page = await newPage('#-m=9&-f=banana&--gamma=99&-zz=1&-cd=st&card=_test1');
+  await waitForCommand(page, (text) => text === 'tsl5 -cd st _test1');
+  assert.equal(await page.inputValue('[data-option="-m"]'), '4');
+  assert.equal(await page.inputValue('[data-option="-f"]'), '2');
+  assert.equal(await page.inputValue('[data-option="--gamma"]'), '1');
+  const message = await page.textContent('#message');
+  for (const named of ['-m=9 (not one of its choices)', '-f=banana (not one of its choices)',
+    '--gamma=99 (not from 0.2 to 5)', '-zz=1 (not a setting of the page)']) {
+    assert.ok(message.includes(named), message);
+  }
+  assert.ok(!page.url().includes('banana') && page.url().includes('-cd=st'), page.url());
+  await page.context().close();
+});
+
+test('a file chosen is let go, so that choosing it again opens it again', async () => {
+  const page = await newPage();
+  await openPicture(page, path.join(data, 'chelsea.tga'));
+  await waitForCommand(page, (text) => text === 'tsl5 chelsea.tga');
+  assert.equal(await page.inputValue('#file'), '');
+  await page.context().close();
+});
+
 test('a reload brings back the picture last opened, with its settings', async () => {
   const page = await newPage();
   await openPicture(page, path.join(data, 'chelsea.tga'));
