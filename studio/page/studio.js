@@ -286,6 +286,7 @@ async function convert() {
   performance.mark(`asked ${sequence}`);  // how long a change takes to show, for whoever measures
   clearTimeout(page.timer);
   page.timer = setTimeout(() => watchProgress(sequence), 300);
+  const settings = chosenSettings();  // what Cancel puts back once this result shows
   let reply;
   try {
     reply = await requestConversion(sequence, controller.signal);
@@ -310,6 +311,7 @@ async function convert() {
   page.notice = '';
   page.result = await loadResult(reply);
   if (sequence !== page.sequence) return;
+  page.result.settings = settings;
   showResult();
   performance.measure(`preview ${sequence}`, `asked ${sequence}`);
   measure(sequence);
@@ -373,7 +375,14 @@ function cancelConversion() {
   ++page.sequence;
   api('/api/cancel', {method: 'POST', body: form});
   $('progress').hidden = true;
-  showMessage('conversion cancelled');
+  if (!page.result?.settings) {
+    showMessage('conversion cancelled');
+    return;
+  }
+  // The controls describe the conversion shown, as its figures, command line and downloads do.
+  applySettings(page.result.settings);
+  saveAddress();
+  showMessage('conversion cancelled: the settings are back to those of the picture shown');
 }
 
 function imageFrom(blob) {

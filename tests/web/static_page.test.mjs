@@ -200,11 +200,14 @@ test('a slow conversion shows its progress and can be cancelled; the next one co
   await waitForCommand(page, 'tsl5 _test2');
   await page.click('#expert summary');
   await page.fill('[data-option="-nnd"]', '16');
+  await waitForCommand(page, 'tsl5 -nnd 16 _test2');
   await page.selectOption('[data-option="-m"]', '5');
   await page.waitForFunction(() => document.querySelector('#progress progress').value > 0);
   await page.click('#cancel');
   await page.waitForSelector('#message:not([hidden])');
-  assert.equal(await page.textContent('#message'), 'conversion cancelled');
+  assert.equal(await page.textContent('#message'),
+    'conversion cancelled: the settings are back to those of the picture shown');
+  assert.equal(await page.inputValue('[data-option="-m"]'), '4');
   await page.selectOption('[data-option="-m"]', '1');
   await waitForCommand(page, 'tsl5 -m 1 -nnd 16 _test2');
   await page.context().close();

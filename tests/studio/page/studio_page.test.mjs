@@ -322,19 +322,26 @@ test('pointing at a line shows its palettes, and the error view the eye\'s error
   await page.context().close();
 });
 
-test('a slow conversion shows its progress and can be cancelled', async () => {
-  const page = await newPage('#card=_test2');
-  await waitForCommand(page, (text) => text === 'tsl5 _test2');
-  await page.click('#expert summary');  // the map depth is an expert's setting
-  await page.fill('[data-option="-nnd"]', '16');
-  await page.selectOption('[data-option="-m"]', '5');
-  await page.waitForFunction(() => document.querySelector('#progress progress').value > 0);
-  await page.click('#cancel');
-  await page.waitForSelector('#message:not([hidden])');
-  assert.equal(await page.textContent('#message'), 'conversion cancelled');
-  assert.equal(await page.isHidden('#progress'), true);
-  await page.context().close();
-});
+test('a slow conversion shows its progress and can be cancelled, the controls back to the conversion shown',
+  async () => {
+    const page = await newPage('#card=_test2');
+    await waitForCommand(page, (text) => text === 'tsl5 _test2');
+    await page.click('#expert summary');  // the map depth is an expert's setting
+    await page.fill('[data-option="-nnd"]', '16');
+    await waitForCommand(page, (text) => text === 'tsl5 -nnd 16 _test2');
+    await page.selectOption('[data-option="-m"]', '5');
+    await page.waitForFunction(() => document.querySelector('#progress progress').value > 0);
+    await page.click('#cancel');
+    await page.waitForSelector('#message:not([hidden])');
+    assert.equal(await page.textContent('#message'),
+      'conversion cancelled: the settings are back to those of the picture shown');
+    assert.equal(await page.isHidden('#progress'), true);
+    assert.equal(await page.inputValue('[data-option="-m"]'), '4');
+    assert.equal(await page.inputValue('[data-option="-nnd"]'), '16');
+    assert.equal(await page.textContent('#command'), 'tsl5 -nnd 16 _test2');
+    assert.ok(!page.url().includes('-m=5'), page.url());
+    await page.context().close();
+  });
 
 test('a rectangle dragged over the picture becomes its crop', async () => {
   const page = await newPage();
