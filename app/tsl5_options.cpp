@@ -16,6 +16,12 @@ using tsl::ScreenLayout;
 using O = Tsl5Option;
 using K = ValueKind;
 
+// What a Spectrum 512 file sets itself (checked against the format's rules
+// by the tests).
+std::vector<std::pair<const char*, const char*>> spectrum_file_implies() {
+    return {{"--timing", "spectrum"}, {"-f", "1"}, {"-cd", "st"}};
+}
+
 // Each display mode, labelled with its name and summary.
 std::vector<OptionChoice> timing_choices() {
     static std::deque<std::string> labels;  // the rows point into it for the process's life
@@ -199,8 +205,9 @@ std::vector<OptionRow> make_rows() {
         {.id = O::format, .names = {"--format"}, .kind = K::word, .whole_name_only = true,
          .integer_setting = integer_setting<&S::output, &OutputFormat::container>(),
          .refusal = "error - invalid format: %s (tsl, spu or spc)\n",
-         .choices = {{"tsl", "our own picture file (.TSL)", 0}, {"spu", "Spectrum 512, uncompressed (.SPU)", 1},
-                     {"spc", "Spectrum 512, compressed (.SPC)", 2}},
+         .choices = {{"tsl", "our own picture file (.TSL)", 0},
+                     {"spu", "Spectrum 512, uncompressed (.SPU)", 1, true, spectrum_file_implies()},
+                     {"spc", "Spectrum 512, compressed (.SPC)", 2, true, spectrum_file_implies()}},
          .usage = " --format\t\t> tsl (default), spu or spc: a Spectrum 512 file (one ST field)\n",
          .group = "Machine and fields", .label = "file format",
          .help = "the kind of file written: ours, or Spectrum 512's, which every ST viewer reads (one field, ST colours)",
@@ -376,7 +383,9 @@ std::string options_json() {
         if (!row.choices.empty()) {
             nlohmann::json choices = nlohmann::json::array();
             for (const OptionChoice& choice : row.choices) {
-                choices.push_back({{"value", choice.value}, {"label", choice.label}, {"studio", choice.studio}});
+                nlohmann::json described = {{"value", choice.value}, {"label", choice.label}, {"studio", choice.studio}};
+                for (const auto& [name, value] : choice.implies) described["implies"][name] = value;
+                choices.push_back(described);
             }
             option["choices"] = choices;
         }

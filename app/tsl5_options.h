@@ -40,6 +40,10 @@ struct OptionChoice {
     const char* label;
     int32_t number = 0;
     bool studio = true;
+    // Other options this value sets itself, as option name and value (a
+    // Spectrum 512 file: its timing, one field, ST colours); a page shows
+    // them set and does not send them.
+    std::vector<std::pair<const char*, const char*>> implies = {};
 };
 
 // Reads and writes one integer setting, whatever its type: a number, or

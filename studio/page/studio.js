@@ -15,6 +15,9 @@ function settingOf(option) {
   const setting = {option: option.name, label: option.label, help: option.help, value: option.default};
   if (option.choices) {
     setting.choices = option.choices.filter((choice) => choice.studio).map((choice) => [choice.value, choice.label]);
+    for (const choice of option.choices.filter((each) => each.implies)) {
+      setting.implies = {...setting.implies, [choice.value]: choice.implies};
+    }
   } else if (option.kind === 'geometry' || option.kind === 'text') {
     setting.kind = 'text';
   } else {
@@ -133,11 +136,38 @@ function buildSettings() {
   }
 }
 
-// The settings that differ from tsl5's defaults, as the server takes them.
+// Settings that a chosen value sets itself (a Spectrum 512 file: its timing,
+// one field, ST colours) show that value, locked, and are not sent: tsl5
+// sets them. Released, they show what they showed before.
+function applyImplications() {
+  const implied = {};
+  for (const setting of allSettings.filter((each) => each.implies)) {
+    const chosen = document.querySelector(`[data-option="${setting.option}"]`).value;
+    Object.assign(implied, setting.implies[chosen] ?? {});
+  }
+  for (const setting of allSettings) {
+    const control = document.querySelector(`[data-option="${setting.option}"]`);
+    const value = implied[setting.option];
+    if (value !== undefined) {
+      if (!control.disabled) control.dataset.ownValue = control.value;
+      control.value = value;
+      control.disabled = true;
+    } else if (control.disabled) {
+      control.value = control.dataset.ownValue ?? setting.value;
+      control.disabled = false;
+    }
+  }
+  showSliderValues();
+}
+
+// The settings that differ from tsl5's defaults, as the server takes them
+// (those another setting implies are tsl5's to set).
 function chosenSettings() {
   const chosen = {};
   for (const setting of allSettings) {
-    const value = document.querySelector(`[data-option="${setting.option}"]`).value.trim();
+    const control = document.querySelector(`[data-option="${setting.option}"]`);
+    if (control.disabled) continue;
+    const value = control.value.trim();
     if (value !== setting.value && value !== '') chosen[setting.option] = value;
   }
   return chosen;
@@ -145,9 +175,11 @@ function chosenSettings() {
 
 function applySettings(values) {
   for (const setting of allSettings) {
-    document.querySelector(`[data-option="${setting.option}"]`).value = values[setting.option] ?? setting.value;
+    const control = document.querySelector(`[data-option="${setting.option}"]`);
+    control.disabled = false;
+    control.value = values[setting.option] ?? setting.value;
   }
-  showSliderValues();
+  applyImplications();
 }
 
 function showSliderValues() {
@@ -196,6 +228,7 @@ function restoreAddress() {
 }
 
 function settingsChanged() {
+  applyImplications();
   saveAddress();
   if ($('auto').checked) convert();
 }

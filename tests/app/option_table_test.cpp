@@ -165,6 +165,37 @@ TEST(OptionTable, TheSchemaNamesEveryOptionWithItsRangeChoicesAndDefault) {
     EXPECT_EQ(method["choices"][7]["label"], "for the eye (best)");
 }
 
+// What a choice says it implies is what tsl5 does with it: the settings are
+// the same with the implied options given as without them.
+TEST(OptionTable, AChoicesImpliedOptionsAreWhatItSets) {
+    int checked = 0;
+    for (const OptionRow& row : tsl5_options()) {
+        for (const OptionChoice& choice : row.choices) {
+            if (choice.implies.empty()) continue;
+            SCOPED_TRACE(std::string(row.names.front()) + " " + choice.value);
+            ConversionSettings alone;
+            ASSERT_TRUE(parse({row.names.front(), choice.value, "_test0"}, alone).accepted);
+            std::vector<std::string> spelled = {row.names.front(), choice.value, "_test0"};
+            for (const auto& [name, value] : choice.implies) spelled.insert(spelled.begin(), {name, value});
+            ConversionSettings given;
+            ASSERT_TRUE(parse(spelled, given).accepted);
+            EXPECT_EQ(alone.timing, given.timing);
+            EXPECT_EQ(alone.layout.fields, given.layout.fields);
+            EXPECT_EQ(alone.layout.colour_depth, given.layout.colour_depth);
+            ConversionSettings defaults;
+            EXPECT_NE(alone.timing, defaults.timing) << "the choice sets the timing itself";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2) << "the two Spectrum 512 formats";
+    const nlohmann::json schema = nlohmann::json::parse(options_json());
+    for (const nlohmann::json& option : schema["options"]) {
+        if (option["name"] != "--format") continue;
+        EXPECT_EQ(option["choices"][1]["implies"], (nlohmann::json{{"--timing", "spectrum"}, {"-f", "1"}, {"-cd", "st"}}));
+        EXPECT_FALSE(option["choices"][0].contains("implies"));
+    }
+}
+
 TEST(OptionTable, TheProgramPrintsTheSchemaAndStops) {
     test::TempDir dir;
     const test::RunResult run = test::run_tsl5({"--options-json"}, dir.path());

@@ -124,6 +124,24 @@ test('a Spectrum 512 file: downloaded as tsl5 writes it, shown as tslview shows 
   await page.context().close();
 });
 
+test('a Spectrum 512 file shows the settings it implies, locked, and gives them back when another is chosen',
+  async () => {
+    const page = await newPage('#card=_test1&-cd=ste&-f=2');
+    await waitForCommand(page, (text) => text === 'tsl5 _test1');
+    await page.selectOption('[data-option="--format"]', 'spu');
+    await waitForCommand(page, (text) => text === 'tsl5 --format spu _test1');
+    const state = (option) => page.$eval(`[data-option="${option}"]`, (control) => [control.value, control.disabled]);
+    assert.deepEqual(await state('-f'), ['1', true]);
+    assert.deepEqual(await state('-cd'), ['st', true]);
+    assert.deepEqual(await state('--timing'), ['spectrum', true]);
+    assert.ok(!page.url().includes('-f=') && page.url().includes('--format=spu'), page.url());
+    await page.selectOption('[data-option="--format"]', 'tsl');
+    await waitForCommand(page, (text) => text === 'tsl5 _test1');
+    assert.deepEqual(await state('-f'), ['2', false]);
+    assert.deepEqual(await state('-cd'), ['ste', false]);
+    await page.context().close();
+  });
+
 test('settings change the figures and the command line, whose file the page downloads', async () => {
   const page = await newPage();
   await openPicture(page, path.join(data, 'chelsea.tga'));
