@@ -199,13 +199,18 @@ TEST_P(ShowKeysUnderEmuTos, AKeyActsBeforeTheNextPictureIsShown) {
     setup.input_repeats = false;
     const EmulatorRun run = run_emulator(emutos_image(), setup);
     const std::vector<int> kinds = frame_kinds(run, cards);
-    EXPECT_EQ(cards_in_turn(kinds), timing.cards_shown) << run.console;
+    // The show goes on after the cards the case is about, as far as the run
+    // lasts (a quicker boot shows more), unless Esc ended it.
+    std::vector<int> shown = cards_in_turn(kinds);
+    if (timing.key != escape && shown.size() > timing.cards_shown.size()) shown.resize(timing.cards_shown.size());
+    EXPECT_EQ(shown, timing.cards_shown) << run.console;
     EXPECT_EQ(first_mixed_frame(kinds), -1);
-    const auto first_card_frames = std::count(kinds.begin(), kinds.end(), 0);
+    const std::vector<Showing> showings_made = showings(kinds);
+    ASSERT_FALSE(showings_made.empty());
     if (timing.first_card_cut_short) {
-        EXPECT_LT(first_card_frames, 100);
+        EXPECT_LT(showings_made.front().frames, 100);
     } else {
-        EXPECT_GE(first_card_frames, 100);
+        EXPECT_EQ(showings_made.front().frames, 100);
     }
     if (timing.key == escape) {
         EXPECT_NE(run.console.find("Pterm(0)"), std::string::npos);
